@@ -1,0 +1,31 @@
+// The GIF charts, drawn with gd on a common canvas and written into the current
+// directory. Each call draws, writes and destroys its image; a file that cannot be
+// opened is silently not written. All return 0.
+#pragma once
+#include <cstdint>
+
+int year_chart(const char* file_name, const char* title, int first_month,
+               const uint32_t hits[12], const uint32_t files[12], const uint32_t sites[12],
+               const double kbytes[12]);
+
+int daily_chart(const char* file_name, const char* title, int month, int year,
+                const uint32_t hits[31], const uint32_t files[31], const uint32_t sites[31],
+                const double bytes[31]);
+
+int hourly_chart(const char* file_name, const char* title, const uint32_t hits[24],
+                 const uint32_t files[24]);
+
+int country_pie_chart(const char* file_name, const char* title, uint32_t total,
+                      const uint32_t counts[10], const char* const names[10]);
+
+// A number whose remainder by 7 is the weekday of the date (0 Sunday .. 6 Saturday).
+int day_number(int day, int month, int year);
+
+struct pie_point_set {
+  int edge_x, edge_y;  // on the ellipse at the angle to x 2pi
+  int seed_x, seed_y;  // inside the slice, at the middle angle
+};
+
+// Points of a slice from share `from` to share `to` of the full circle; the result
+// lives in one static record that the next call overwrites.
+const pie_point_set& pie_points(float from, float to);

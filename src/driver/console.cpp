@@ -1,0 +1,23 @@
+// Levelled console output (see console.h).
+#include "driver/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "driver/settings.h"
+
+void console_info(const char* format, ...) {
+  if (verbosity < 2) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stdout, format, args);
+  va_end(args);
+}
+
+void console_error(const char* format, ...) {
+  if (verbosity < 1) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}

@@ -1,0 +1,25 @@
+// The command line: the single-letter option scanner, applying options to the
+// settings, and the usage and version texts that end the run.
+#pragma once
+
+extern const char option_string[];  // "c:dhigpqQvVGHTa:n:o:r:s:t:u:x:A:C:I:M:R:S:U:"
+
+// Scanner state, kept between calls.
+extern int option_index;   // index of the argument word being scanned (starts at 1)
+extern int option_pos;     // option letters already taken from the current word
+extern char* option_arg;   // argument of the option just returned, or nullptr
+extern int option_letter;  // the letter examined last
+extern int option_errors;  // when set, the scanner prints its messages
+
+// Resets the scanner to its initial state (for a second scan, as in tests).
+void reset_option_scanner();
+
+// Next option letter, '?' for an unknown letter or a missing argument, -1 at the end.
+int next_option(int argc, char* const argv[], const char* options);
+
+// Applies one option (as returned by next_option) to the settings; -h, -v, -V end
+// the process. program is the first word of the argument vector.
+void apply_option(int letter, char* arg, const char* program);
+
+[[noreturn]] void show_usage(const char* program);
+[[noreturn]] void show_version();

@@ -1,0 +1,34 @@
+// The log line parser: cuts line_buffer in place into the fields of the one
+// process-wide LogRecord. Judges nothing but the shape of the line; allocates nothing.
+#pragma once
+
+constexpr int line_size = 4096;  // one read takes at most line_size - 1 characters
+
+extern char line_buffer[line_size];  // the line as read, cut into fields by parse_line
+extern char line_copy[line_size];    // the line exactly as read, for Debug output
+
+constexpr int host_size = 64;
+constexpr int date_size = 29;
+constexpr int url_size = 128;
+constexpr int referrer_size = 1024;
+constexpr int agent_size = 64;
+
+struct LogRecord {
+  char host[host_size];          // at most 63 characters
+  char date_text[date_size];     // "[dd/Mon/yyyy:hh:mm:ss +zzzz]"
+  char url[url_size];            // the quoted request; the record step reduces it
+  int status;
+  unsigned long bytes;           // at most 4294967295
+  char referrer[referrer_size];  // quoted; empty when the line has none
+  char agent[agent_size];        // quoted; empty when the line has none
+};
+
+extern LogRecord log_record;
+
+// In-place splitting of line_buffer: blanks outside quotes, brackets and
+// parentheses become NUL.
+void split_fields();
+
+// Fills log_record from line_buffer: 1 when the line has the shape of a log line,
+// 0 when not. Prints the four truncation warnings (level 1; Debug adds the field).
+int parse_line();

@@ -1,0 +1,120 @@
+// The message catalogue: every word the program shows a user, as named 8-bit texts.
+// Each edition (lang/en, lang/de) defines every entry below; nothing else differs
+// between them. German texts are ISO 8859-1 bytes, written as escapes in the source.
+// Only msg_title is writable (report title, replaced by -t or ReportTitle).
+#pragma once
+
+// Run messages on the console.
+extern const char msg_language[];
+extern const char msg_records[];
+extern const char msg_ignored[];
+extern const char msg_bad[];
+extern const char msg_in[];
+extern const char msg_seconds[];
+extern const char msg_log_open_error[];
+extern const char msg_using_log[];
+extern const char msg_dir_error[];
+extern const char msg_output_in[];
+extern const char msg_current_dir[];
+extern const char msg_hostname[];
+extern const char msg_ignoring_history[];
+extern const char msg_no_valid_records[];
+extern const char msg_restore_error[];
+extern const char msg_save_error[];
+extern const char msg_no_mem_sites[];
+extern const char msg_no_mem_refs[];
+extern const char msg_no_mem_urls[];
+extern const char msg_no_mem_countries[];
+extern const char msg_no_mem_agents[];
+extern const char msg_oversized_record[];
+extern const char msg_config_open_error[];
+extern const char msg_bad_keyword[];
+extern const char msg_trunc_host[];
+extern const char msg_trunc_date[];
+extern const char msg_trunc_request[];
+extern const char msg_trunc_referrer[];
+extern const char msg_bad_date[];
+extern const char msg_header_record[];
+extern const char msg_bad_record[];
+extern const char msg_add_day_site_error[];
+extern const char msg_add_site_error[];
+extern const char msg_add_url_error[];
+extern const char msg_add_agent_error[];
+extern const char msg_add_ref_error[];
+extern const char msg_trunc_string[];
+extern const char msg_history_not_found[];
+extern const char msg_reading_history[];
+extern const char msg_saving_history[];
+extern const char msg_history_write_error[];
+extern const char msg_history_bad_record[];
+extern const char msg_reading_run_data[];
+extern const char msg_saving_run_data[];
+extern const char msg_run_data_not_found[];
+extern const char msg_generating_report[];
+extern const char msg_generating_summary[];
+extern const char msg_file_open_error[];
+extern const char msg_gzip_error[];  // a compressed log that cannot be read to its end
+
+// Usage text.
+extern const char msg_usage[];
+extern const char msg_usage_args[];
+extern const char* const msg_help_lines[];  // the edition's help lines, in order
+extern const int msg_help_count;            // how many msg_help_lines there are
+
+// Words of the report pages and charts.
+extern const char* msg_title;  // writable: -t or ReportTitle replace it
+extern const char msg_summary_period[];
+extern const char msg_generated[];
+extern const char msg_menu_daily[];
+extern const char msg_menu_hourly[];
+extern const char msg_menu_urls[];
+extern const char msg_menu_sites[];
+extern const char msg_menu_agents[];
+extern const char msg_menu_countries[];
+extern const char msg_menu_referrers[];
+extern const char msg_monthly_stats[];
+extern const char msg_total_hits[];
+extern const char msg_total_files[];
+extern const char msg_total_kbytes[];
+extern const char msg_unique_sites[];
+extern const char msg_unique_refs[];
+extern const char msg_unique_agents[];
+extern const char msg_unique_urls[];
+extern const char msg_max_hits_day[];
+extern const char msg_max_hits_hour[];
+extern const char msg_avg_hits_day[];
+extern const char msg_avg_hits_hour[];
+extern const char msg_hits_by_code[];
+extern const char msg_daily_usage[];
+extern const char msg_hourly_usage[];
+extern const char msg_daily_stats[];
+extern const char msg_hourly_stats[];
+extern const char msg_day[];
+extern const char msg_hour[];
+extern const char msg_avg[];
+extern const char msg_total[];
+extern const char msg_hits[];
+extern const char msg_files[];
+extern const char msg_sites[];
+extern const char msg_kbytes[];
+extern const char msg_top[];
+extern const char msg_of[];
+extern const char msg_hostname_column[];
+extern const char msg_url[];
+extern const char msg_referrer[];
+extern const char msg_user_agent[];
+extern const char msg_total_sites[];
+extern const char msg_total_urls[];
+extern const char msg_total_refs[];
+extern const char msg_total_agents[];
+extern const char msg_country[];
+extern const char msg_country_usage[];
+extern const char msg_total_countries[];
+extern const char msg_usage_summary[];
+extern const char msg_last_12_months[];
+extern const char msg_summary_by_month[];
+extern const char msg_daily_avg[];
+extern const char msg_monthly_totals[];
+extern const char msg_month[];
+extern const char msg_totals[];
+extern const char msg_other[];

@@ -1,0 +1,11 @@
+// The incremental state file: the whole month in progress (clock, counters, series,
+// response counts, the five node tables), saved at the end of a run and restored at
+// the start of the next. Written atomically (temporary file, then rename).
+#pragma once
+
+// 0 on success, 1 on any failure (the previous file then stays as it was).
+int state_save();
+
+// 0 when restored or when no file exists; 1 to 12 when the file is not a complete
+// state file (every value it had set is back at its start-up value).
+int state_restore();

@@ -1,0 +1,17 @@
+// The page frame shared by every report page: report_file, the time text, the page
+// head and foot with the configured HTML lines, and HTML escaping of names from the log.
+#pragma once
+#include <cstdio>
+
+extern FILE* report_file;  // the page being written; one page open at a time
+
+// Current time as "%d-%b-%Y %H:%M %Z" (local) or "%d-%b-%Y %H:%M GMT" (UTC), at
+// most 31 characters, in one static buffer that the next call overwrites.
+const char* current_time_text();
+
+void write_page_head(const char* period);
+void write_page_foot();
+
+// Copies text into out (size out_size) with & < > " written as entities; the
+// result is always terminated and cut at a whole character. Returns out.
+const char* html_escape(const char* text, char* out, size_t out_size);

@@ -1,0 +1,15 @@
+// The monthly report page: history slot, daily and hourly charts, then the page with
+// its menu, summary, daily and hourly tables, top tables and country section.
+#pragma once
+
+// The table start and spacer row shared by every table of the report pages.
+extern const char table_start[];
+extern const char spacer_row[];
+
+// Writes the page of the month in clock_month/clock_year: 0 written, 1 not opened.
+int write_month_page();
+
+void write_page_menu();
+void write_month_summary();
+void write_daily_table();
+void write_hourly_table();

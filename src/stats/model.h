@@ -1,0 +1,74 @@
+// The statistics model: the whole memory of the month being collected (log clock,
+// totals, trackers, day and hour series), the twelve-month history and the top-table
+// working arrays. One process-wide instance; knows nothing of HTML or files.
+#pragma once
+#include <cstdint>
+
+struct hnode;
+struct unode;
+struct rnode;
+struct anode;
+struct country_entry;
+
+// Log clock.
+extern int clock_year;
+extern int clock_month;  // 0: no month open
+extern int clock_day;
+extern int clock_hour;
+extern int clock_min;
+extern int clock_sec;
+extern int first_day;
+extern int last_day;
+extern char last_stamp[15];  // 14 digits, initially "00000000000000"
+extern int after_restore;
+
+// Month totals and trackers.
+extern uint32_t total_hits;
+extern uint32_t total_files;
+extern double total_bytes;
+extern uint32_t total_sites;
+extern uint32_t total_urls;
+extern uint32_t total_refs;
+extern uint32_t total_agents;
+extern uint32_t hits_this_hour;
+extern uint32_t max_hour_hits;
+extern uint32_t sites_today;
+extern uint32_t discard_count;  // sink for adds that must not be counted
+
+// Series: entry d-1 for day d, entry h for hour h.
+extern uint32_t day_hits[31];
+extern uint32_t day_files[31];
+extern uint32_t day_sites[31];
+extern double day_bytes[31];
+extern uint32_t hour_hits[24];
+extern uint32_t hour_files[24];
+extern double hour_bytes[24];
+
+// History: slot m-1 for calendar month m; history_month 0 marks an empty slot.
+extern int history_month[12];
+extern int history_year[12];
+extern uint32_t history_hits[12];
+extern uint32_t history_files[12];
+extern uint32_t history_sites[12];
+extern double history_kbytes[12];
+extern int history_first_day[12];
+extern int history_last_day[12];
+
+// Top-table working arrays (allocated by the driver, lengths are the Top settings).
+extern hnode** top_sites;
+extern unode** top_urls;
+extern rnode** top_refs;
+extern anode** top_agents;
+extern country_entry** top_countries;
+
+// Zeroes the month's counters, series, response and country counts and
+// max_hour_hits; first_day and last_day become 1. Leaves the clock, last_stamp,
+// after_restore, hits_this_hour, sites_today, discard_count, history and tables.
+void reset_counters();
+
+// Ends the month in memory: reset_counters, release the five tables (day sites,
+// URLs, sites, referrers, agents), empty the top arrays whose setting is above 0.
+void clear_month_data();
+
+// Stores the month in clock_month/clock_year into its history slot.
+void store_history_month();

@@ -1,0 +1,114 @@
+// The five node tables: distinct sites (of the month and of the day), URLs, referrers
+// and user agents of the month, each with a count per name.
+// A table is 2048 singly linked chains; the chains fix the walk order (buckets 0 to
+// 2047, newest entry first in a bucket), which the state file and the ties of the top
+// tables show. Lookups go through a private open-addressing index so that an add costs
+// O(1) expected whatever the chain lengths. Records and their names live in the table's
+// own arena and are released together.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int hash_buckets = 2048;
+
+// Name limits of the records: a longer name is cut to the limit (with a warning).
+constexpr int hnode_name_limit = 64;
+constexpr int unode_name_limit = 128;
+constexpr int rnode_name_limit = 256;
+constexpr int anode_name_limit = 64;
+
+// Flag values.
+constexpr int flag_plain = 0;
+constexpr int flag_hidden = 1;
+constexpr int flag_group = 2;
+
+struct hnode {
+  char* name;
+  int flag;
+  uint32_t count;  // requests
+  uint32_t files;  // requests with status 200
+  double bytes;
+  hnode* next;
+  uint32_t hash;   // full name hash, kept for the lookup index
+};
+
+struct unode {
+  char* name;
+  int flag;
+  uint32_t count;
+  double bytes;
+  unode* next;
+  uint32_t hash;
+};
+
+struct rnode {
+  char* name;
+  int flag;
+  uint32_t count;
+  rnode* next;
+  uint32_t hash;
+};
+
+struct anode {
+  char* name;
+  int flag;
+  uint32_t count;
+  anode* next;
+  uint32_t hash;
+};
+
+// Lookup index and storage shared by all table kinds (private to tables.cpp).
+struct arena_block;
+
+struct node_index {
+  void** slots = nullptr;   // open addressing, power-of-two capacity
+  size_t capacity = 0;
+  size_t used = 0;
+  arena_block* arena = nullptr;  // records and names
+};
+
+template <typename Node>
+struct node_table {
+  Node* bucket[hash_buckets] = {};
+  node_index index;
+};
+
+using hnode_table = node_table<hnode>;
+using unode_table = node_table<unode>;
+using rnode_table = node_table<rnode>;
+using anode_table = node_table<anode>;
+
+extern hnode_table site_table;
+extern hnode_table day_site_table;
+extern unode_table url_table;
+extern rnode_table ref_table;
+extern anode_table agent_table;
+
+// Bucket of a name: h = h*31 + c over its bytes taken as signed, low 11 bits.
+int name_hash(const char* name);
+
+// Record constructors used by the add operations (cut over-long names with the
+// "[new_hnode] %s\n" style warning; nullptr when memory is exhausted).
+hnode* new_hnode(const char* name, hnode_table& table);
+unode* new_unode(const char* name, unode_table& table);
+rnode* new_rnode(const char* name, rnode_table& table);
+anode* new_anode(const char* name, anode_table& table);
+
+// Add operations: 0 when recorded (or passed over), 1 when a new record cannot be
+// made. counter is raised when a new non-group entry is created; Hide lists mark new
+// plain entries hidden. URLs and agents beginning with "-" are passed over; a referrer
+// beginning with "-" is rewritten in the caller's buffer (>= 19 bytes) to
+// "- (Direct Request)".
+int hnode_add(const char* name, int flag, uint32_t count, uint32_t files, double bytes,
+              uint32_t& counter, hnode_table& table);
+int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t& counter,
+              unode_table& table);
+int rnode_add(char* name, int flag, uint32_t count, uint32_t& counter, rnode_table& table);
+int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
+              anode_table& table);
+
+// Release every record of a table; it is empty and usable afterwards.
+void hnode_table_free(hnode_table& table);
+void unode_table_free(unode_table& table);
+void rnode_table_free(rnode_table& table);
+void anode_table_free(anode_table& table);
