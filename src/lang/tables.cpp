@@ -1,0 +1,114 @@
+// Language-independent parts of the lookup tables: the domain codes and keys of the
+// country rows, the status-code index, the host-to-country lookup, and the two
+// counting tables (texts taken from the edition's columns at start-up).
+// No allocation and no locale use; country_index runs once per site at report time.
+#include "lang/tables.h"
+
+#include <cstddef>
+#include <cstring>
+
+// Entry 0 is the catch-all with the empty text (key 0); then the generic domains,
+// then the two-letter codes in ascending key (alphabetical) order.
+constexpr const char* const country_domains[country_count] = {
+    "", "com", "edu", "gov", "int", "mil", "net", "org", "arpa", "nato", "ad", "ae",
+    "af", "ag", "ai", "al", "am", "an", "ao", "aq", "ar", "as", "at", "au", "aw", "az",
+    "ba", "bb", "bd", "be", "bf", "bg", "bh", "bi", "bj", "bm", "bn", "bo", "br", "bs",
+    "bt", "bv", "bw", "by", "bz", "ca", "cc", "cf", "cg", "ch", "ci", "ck", "cl", "cm",
+    "cn", "co", "cr", "cs", "cu", "cv", "cx", "cy", "cz", "de", "dj", "dk", "dm", "do",
+    "dz", "ec", "ee", "eg", "eh", "er", "es", "et", "fi", "fj", "fk", "fm", "fo", "fr",
+    "fx", "ga", "gb", "gd", "ge", "gf", "gh", "gi", "gl", "gm", "gn", "gp", "gq", "gr",
+    "gs", "gt", "gu", "gw", "gy", "hk", "hm", "hn", "hr", "ht", "hu", "id", "ie", "il",
+    "in", "io", "iq", "ir", "is", "it", "jm", "jo", "jp", "ke", "kg", "kh", "ki", "km",
+    "kn", "kp", "kr", "kw", "ky", "kz", "la", "lb", "lc", "li", "lk", "lr", "ls", "lt",
+    "lu", "lv", "ly", "ma", "mc", "md", "mg", "mh", "mk", "ml", "mm", "mn", "mo", "mp",
+    "mq", "mr", "ms", "mt", "mu", "mv", "mw", "mx", "my", "mz", "na", "nc", "ne", "nf",
+    "ng", "ni", "nl", "no", "np", "nr", "nt", "nu", "nz", "om", "pa", "pe", "pf", "pg",
+    "ph", "pk", "pl", "pm", "pn", "pr", "pt", "pw", "py", "qa", "re", "ro", "ru", "rw",
+    "sa", "sb", "sc", "sd", "se", "sg", "sh", "si", "sj", "sk", "sl", "sm", "sn", "so",
+    "sr", "st", "su", "sv", "sy", "sz", "tc", "td", "tf", "tg", "th", "tj", "tk", "tm",
+    "tn", "to", "tp", "tr", "tt", "tv", "tw", "tz", "ua", "ug", "uk", "um", "us", "uy",
+    "uz", "va", "vc", "ve", "vg", "vi", "vn", "vu", "wf", "ws", "ye", "yt", "yu", "za",
+    "zm", "zr", "zw",
+};
+
+response_entry response_table[response_count];
+country_entry country_table[country_count];
+
+namespace {
+
+// Keys of the country rows paired with their row number, sorted by key and, for
+// equal keys, by row, so that a lower-bound search finds the first row with a key.
+struct key_row {
+  int32_t key;
+  int row;
+};
+
+struct sorted_keys {
+  key_row rows[country_count];
+};
+
+constexpr bool key_row_less(const key_row& a, const key_row& b) {
+  return a.key < b.key || (a.key == b.key && a.row < b.row);
+}
+
+constexpr sorted_keys make_sorted_keys() {
+  sorted_keys s{};
+  for (int i = 0; i < country_count; ++i) {
+    key_row r{i == 0 ? 0 : country_key(country_domains[i]), i};
+    int j = i;
+    while (j > 0 && key_row_less(r, s.rows[j - 1])) {
+      s.rows[j] = s.rows[j - 1];
+      --j;
+    }
+    s.rows[j] = r;
+  }
+  return s;
+}
+
+constexpr sorted_keys keys_by_value = make_sorted_keys();
+
+// The counting tables hold pointers into the edition's columns. Those columns are
+// constant-initialised, so they are in place before this runs; nothing may read
+// the tables before main.
+struct table_filler {
+  table_filler() {
+    for (int i = 0; i < response_count; ++i) response_table[i] = {response_texts[i], 0};
+    for (int i = 0; i < country_count; ++i)
+      country_table[i] = {i == 0 ? 0 : country_key(country_domains[i]), country_names[i], 0, 0, 0.0};
+  }
+};
+
+const table_filler fill_tables;
+
+}  // namespace
+
+int response_index(int status) {
+  if (status == 100 || status == 101) return status - 99;    // 1, 2
+  if (status >= 200 && status <= 206) return status - 197;   // 3..9
+  if (status >= 300 && status <= 305) return status - 290;   // 10..15
+  if (status == 307) return 16;
+  if (status >= 400 && status <= 417) return status - 383;   // 17..34
+  if (status >= 500 && status <= 505) return status - 465;   // 35..40
+  return 0;
+}
+
+int country_index(const char* host) {
+  if (host == nullptr) return 0;
+  const char* dot = std::strrchr(host, '.');
+  if (dot == nullptr || dot == host) return 0;
+  if (dot[1] >= '0' && dot[1] <= '9') return 0;  // numeric address
+  const int32_t key = country_key(dot + 1);
+
+  // Lower bound of key among the sorted rows.
+  std::size_t lo = 0, hi = country_count;
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (keys_by_value.rows[mid].key < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < static_cast<std::size_t>(country_count) && keys_by_value.rows[lo].key == key)
+    return keys_by_value.rows[lo].row;
+  return 0;
+}
