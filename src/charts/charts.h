@@ -18,6 +18,9 @@ int hourly_chart(const char* file_name, const char* title, const uint32_t hits[2
 int country_pie_chart(const char* file_name, const char* title, uint32_t total,
                       const uint32_t counts[10], const char* const names[10]);
 
+// " 0" .. "31": entry i is i right-aligned in two characters (day and hour labels).
+extern const char* const number_labels[32];
+
 // A number whose remainder by 7 is the weekday of the date (0 Sunday .. 6 Saturday).
 int day_number(int day, int month, int year);
 
