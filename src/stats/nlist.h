@@ -35,3 +35,7 @@ int hex_digit_value(int c);
 // Decodes %xx escapes of text in place (only escapes that give printable ASCII;
 // value 127 becomes '_'); returns text (nullptr for nullptr).
 char* decode_percent(char* text);
+
+// Releases every element of *list and leaves it empty. The program keeps its lists
+// until it ends; this serves tools and tests that build lists of their own.
+void nlist_free(nlist** list);

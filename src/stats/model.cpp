@@ -1,0 +1,119 @@
+// The statistics model: storage and start values of the month's clock, totals,
+// trackers, series, history and top-table working arrays, and the two resets that
+// end a month in memory. Knows nothing of HTML or files.
+#include "stats/model.h"
+
+#include "driver/settings.h"
+#include "lang/tables.h"
+#include "stats/tables.h"
+
+int clock_year = 0;
+int clock_month = 0;
+int clock_day = 0;
+int clock_hour = 0;
+int clock_min = 0;
+int clock_sec = 0;
+int first_day = 0;
+int last_day = 0;
+char last_stamp[15] = "00000000000000";
+int after_restore = 0;
+
+uint32_t total_hits = 0;
+uint32_t total_files = 0;
+double total_bytes = 0;
+uint32_t total_sites = 0;
+uint32_t total_urls = 0;
+uint32_t total_refs = 0;
+uint32_t total_agents = 0;
+uint32_t hits_this_hour = 0;
+uint32_t max_hour_hits = 0;
+uint32_t sites_today = 0;
+uint32_t discard_count = 0;
+
+uint32_t day_hits[31] = {};
+uint32_t day_files[31] = {};
+uint32_t day_sites[31] = {};
+double day_bytes[31] = {};
+uint32_t hour_hits[24] = {};
+uint32_t hour_files[24] = {};
+double hour_bytes[24] = {};
+
+int history_month[12] = {};
+int history_year[12] = {};
+uint32_t history_hits[12] = {};
+uint32_t history_files[12] = {};
+uint32_t history_sites[12] = {};
+double history_kbytes[12] = {};
+int history_first_day[12] = {};
+int history_last_day[12] = {};
+
+hnode** top_sites = nullptr;
+unode** top_urls = nullptr;
+rnode** top_refs = nullptr;
+anode** top_agents = nullptr;
+country_entry** top_countries = nullptr;
+
+void reset_counters() {
+  for (response_entry& entry : response_table) entry.count = 0;
+  for (int d = 0; d < 31; ++d) {
+    day_hits[d] = 0;
+    day_files[d] = 0;
+    day_sites[d] = 0;
+    day_bytes[d] = 0;
+  }
+  for (int h = 0; h < 24; ++h) {
+    hour_bytes[h] = 0;
+    hour_hits[h] = 0;
+    hour_files[h] = 0;
+  }
+  for (country_entry& entry : country_table) {
+    entry.count = 0;
+    entry.files = 0;
+    entry.bytes = 0;
+  }
+  total_bytes = 0;
+  total_hits = 0;
+  total_files = 0;
+  total_sites = 0;
+  total_urls = 0;
+  total_refs = 0;
+  total_agents = 0;
+  max_hour_hits = 0;
+  first_day = 1;
+  last_day = 1;
+}
+
+// Empties the first length slots of a working array; a setting of 0 or less means
+// the array is not used and stays as it is.
+template <typename Entry>
+static void empty_top(Entry** array, int length) {
+  if (array == nullptr || length <= 0) return;
+  for (int i = 0; i < length; ++i) array[i] = nullptr;
+}
+
+void clear_month_data() {
+  reset_counters();
+  hnode_table_free(day_site_table);
+  unode_table_free(url_table);
+  hnode_table_free(site_table);
+  rnode_table_free(ref_table);
+  anode_table_free(agent_table);
+  empty_top(top_sites, TopSites);
+  empty_top(top_countries, TopCountries);
+  empty_top(top_urls, TopURLs);
+  empty_top(top_refs, TopReferrers);
+  empty_top(top_agents, TopAgents);
+}
+
+void store_history_month() {
+  if (clock_month < 1 || clock_month > 12) return;
+  int slot = clock_month - 1;
+  history_month[slot] = clock_month;
+  history_year[slot] = clock_year;
+  history_hits[slot] = total_hits;
+  history_files[slot] = total_files;
+  history_sites[slot] = total_sites;
+  history_kbytes[slot] = total_bytes / 1024;
+  history_first_day[slot] = first_day;
+  history_last_day[slot] = last_day;
+}

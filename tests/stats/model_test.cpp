@@ -1,0 +1,222 @@
+#include "stats/model.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "driver/settings.h"
+#include "lang/tables.h"
+#include "stats/tables.h"
+
+namespace {
+
+// Puts a recognisable non-zero value into every field of the model.
+void fill_model() {
+  clock_year = 1999;
+  clock_month = 5;
+  clock_day = 17;
+  clock_hour = 13;
+  clock_min = 45;
+  clock_sec = 30;
+  first_day = 3;
+  last_day = 17;
+  std::strcpy(last_stamp, "19990517134530");
+  after_restore = 1;
+  total_hits = 10;
+  total_files = 9;
+  total_bytes = 5e9;
+  total_sites = 8;
+  total_urls = 7;
+  total_refs = 6;
+  total_agents = 5;
+  hits_this_hour = 4;
+  max_hour_hits = 3;
+  sites_today = 2;
+  discard_count = 1;
+  for (int d = 0; d < 31; ++d) {
+    day_hits[d] = day_files[d] = day_sites[d] = 1;
+    day_bytes[d] = 1;
+  }
+  for (int h = 0; h < 24; ++h) {
+    hour_hits[h] = hour_files[h] = 1;
+    hour_bytes[h] = 1;
+  }
+  for (int m = 0; m < 12; ++m) {
+    history_month[m] = m + 1;
+    history_year[m] = 1998;
+    history_hits[m] = history_files[m] = history_sites[m] = 1;
+    history_kbytes[m] = 1;
+    history_first_day[m] = history_last_day[m] = 1;
+  }
+  for (response_entry& e : response_table) e.count = 1;
+  for (country_entry& e : country_table) {
+    e.count = e.files = 1;
+    e.bytes = 1;
+  }
+}
+
+void expect_counters_zero() {
+  EXPECT_EQ(total_hits, 0u);
+  EXPECT_EQ(total_files, 0u);
+  EXPECT_EQ(total_bytes, 0.0);
+  EXPECT_EQ(total_sites, 0u);
+  EXPECT_EQ(total_urls, 0u);
+  EXPECT_EQ(total_refs, 0u);
+  EXPECT_EQ(total_agents, 0u);
+  EXPECT_EQ(max_hour_hits, 0u);
+  EXPECT_EQ(first_day, 1);
+  EXPECT_EQ(last_day, 1);
+  for (int d = 0; d < 31; ++d) {
+    EXPECT_EQ(day_hits[d] + day_files[d] + day_sites[d], 0u) << "day " << d + 1;
+    EXPECT_EQ(day_bytes[d], 0.0) << "day " << d + 1;
+  }
+  for (int h = 0; h < 24; ++h) {
+    EXPECT_EQ(hour_hits[h] + hour_files[h], 0u) << "hour " << h;
+    EXPECT_EQ(hour_bytes[h], 0.0) << "hour " << h;
+  }
+  for (int i = 0; i < response_count; ++i) EXPECT_EQ(response_table[i].count, 0u) << i;
+  for (int i = 0; i < country_count; ++i) {
+    EXPECT_EQ(country_table[i].count + country_table[i].files, 0u) << i;
+    EXPECT_EQ(country_table[i].bytes, 0.0) << i;
+  }
+}
+
+void expect_survivors_kept() {
+  EXPECT_EQ(clock_year, 1999);
+  EXPECT_EQ(clock_month, 5);
+  EXPECT_EQ(clock_day, 17);
+  EXPECT_EQ(clock_hour, 13);
+  EXPECT_EQ(clock_min, 45);
+  EXPECT_EQ(clock_sec, 30);
+  EXPECT_STREQ(last_stamp, "19990517134530");
+  EXPECT_EQ(after_restore, 1);
+  EXPECT_EQ(hits_this_hour, 4u);
+  EXPECT_EQ(sites_today, 2u);
+  EXPECT_EQ(discard_count, 1u);
+  for (int m = 0; m < 12; ++m) {
+    EXPECT_EQ(history_month[m], m + 1);
+    EXPECT_EQ(history_hits[m], 1u);
+    EXPECT_EQ(history_kbytes[m], 1.0);
+  }
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_top_ = {TopSites, TopURLs, TopReferrers, TopAgents, TopCountries};
+    fill_model();
+  }
+  void TearDown() override {
+    TopSites = saved_top_[0];
+    TopURLs = saved_top_[1];
+    TopReferrers = saved_top_[2];
+    TopAgents = saved_top_[3];
+    TopCountries = saved_top_[4];
+    top_sites = nullptr;
+    top_urls = nullptr;
+    top_refs = nullptr;
+    top_agents = nullptr;
+    top_countries = nullptr;
+    hnode_table_free(site_table);
+    hnode_table_free(day_site_table);
+    unode_table_free(url_table);
+    rnode_table_free(ref_table);
+    anode_table_free(agent_table);
+    reset_counters();
+    clock_month = 0;
+    std::strcpy(last_stamp, "00000000000000");
+    after_restore = 0;
+    hits_this_hour = sites_today = discard_count = 0;
+    for (int m = 0; m < 12; ++m) history_month[m] = 0;
+  }
+  std::array<int, 5> saved_top_{};
+};
+
+TEST_F(ModelTest, ResetCountersZeroesTheMonthAndKeepsTheRest) {
+  uint32_t counter = 0;
+  ASSERT_EQ(hnode_add("kept.example", flag_plain, 1, 0, 0, counter, site_table), 0);
+  const int kept_key = country_table[5].key;
+  const char* kept_text = country_table[5].text;
+
+  reset_counters();
+
+  expect_counters_zero();
+  expect_survivors_kept();
+  EXPECT_NE(site_table.bucket[name_hash("kept.example")], nullptr);
+  EXPECT_EQ(country_table[5].key, kept_key);
+  EXPECT_EQ(country_table[5].text, kept_text);
+}
+
+TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTopArrays) {
+  uint32_t counter = 0;
+  char ref[32] = "http://r.example/";
+  ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, site_table), 0);
+  ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, day_site_table), 0);
+  ASSERT_EQ(unode_add("/u", flag_plain, 1, 0, counter, url_table), 0);
+  ASSERT_EQ(rnode_add(ref, flag_plain, 1, counter, ref_table), 0);
+  ASSERT_EQ(anode_add("Agent/1", flag_plain, 1, counter, agent_table), 0);
+
+  hnode* sites[2] = {site_table.bucket[name_hash("s.example")], nullptr};
+  unode* urls[1] = {url_table.bucket[name_hash("/u")]};
+  rnode* refs[1] = {ref_table.bucket[name_hash(ref)]};
+  anode* agents[1] = {agent_table.bucket[name_hash("Agent/1")]};
+  country_entry* countries[1] = {&country_table[3]};
+  top_sites = sites;
+  top_urls = urls;
+  top_refs = refs;
+  top_agents = agents;
+  top_countries = countries;
+  TopSites = 2;
+  TopURLs = 1;
+  TopReferrers = 1;
+  TopAgents = 0;  // a kind with setting 0 is left alone
+  TopCountries = 1;
+
+  clear_month_data();
+
+  expect_counters_zero();
+  expect_survivors_kept();
+  for (int b = 0; b < hash_buckets; ++b) {
+    ASSERT_EQ(site_table.bucket[b], nullptr);
+    ASSERT_EQ(day_site_table.bucket[b], nullptr);
+    ASSERT_EQ(url_table.bucket[b], nullptr);
+    ASSERT_EQ(ref_table.bucket[b], nullptr);
+    ASSERT_EQ(agent_table.bucket[b], nullptr);
+  }
+  EXPECT_EQ(sites[0], nullptr);
+  EXPECT_EQ(urls[0], nullptr);
+  EXPECT_EQ(refs[0], nullptr);
+  EXPECT_EQ(countries[0], nullptr);
+  EXPECT_NE(agents[0], nullptr);
+}
+
+TEST_F(ModelTest, StoreHistoryMonthFillsTheMonthsSlot) {
+  clock_month = 2;
+  clock_year = 2000;
+  total_hits = 300;
+  total_files = 200;
+  total_sites = 50;
+  total_bytes = 3072 + 512;
+  first_day = 4;
+  last_day = 29;
+  store_history_month();
+  EXPECT_EQ(history_month[1], 2);
+  EXPECT_EQ(history_year[1], 2000);
+  EXPECT_EQ(history_hits[1], 300u);
+  EXPECT_EQ(history_files[1], 200u);
+  EXPECT_EQ(history_sites[1], 50u);
+  EXPECT_EQ(history_kbytes[1], 3.5);
+  EXPECT_EQ(history_first_day[1], 4);
+  EXPECT_EQ(history_last_day[1], 29);
+  EXPECT_EQ(history_year[0], 1998);
+  EXPECT_EQ(history_year[2], 1998);
+
+  for (int month : {0, 13, -1}) {
+    clock_month = month;
+    store_history_month();
+  }
+  for (int m = 0; m < 12; ++m) EXPECT_EQ(history_month[m], m + 1);
+}
+
+}  // namespace

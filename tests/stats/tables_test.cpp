@@ -1,0 +1,282 @@
+#include "stats/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "stats/nlist.h"
+
+namespace {
+
+template <typename Node>
+std::vector<std::string> chain_names(const node_table<Node>& table, int bucket) {
+  std::vector<std::string> names;
+  for (const Node* n = table.bucket[bucket]; n != nullptr; n = n->next) names.push_back(n->name);
+  return names;
+}
+
+template <typename Node>
+size_t entry_count(const node_table<Node>& table) {
+  size_t n = 0;
+  for (int b = 0; b < hash_buckets; ++b) {
+    for (const Node* e = table.bucket[b]; e != nullptr; e = e->next) ++n;
+  }
+  return n;
+}
+
+class TablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_verbosity_ = verbosity;
+    verbosity = 1;
+    FreeAll();
+  }
+  void TearDown() override {
+    FreeAll();
+    nlist_free(&hide_site_list);
+    nlist_free(&hide_url_list);
+    nlist_free(&hide_ref_list);
+    nlist_free(&hide_agent_list);
+    verbosity = saved_verbosity_;
+  }
+  static void FreeAll() {
+    hnode_table_free(site_table);
+    hnode_table_free(day_site_table);
+    unode_table_free(url_table);
+    rnode_table_free(ref_table);
+    anode_table_free(agent_table);
+  }
+  uint32_t counter_ = 0;
+  int saved_verbosity_ = 0;
+};
+
+TEST(NameHash, SignedBytesAndLowElevenBits) {
+  EXPECT_EQ(name_hash(""), 0);
+  // 'a'*31 + 'b' = 97*31 + 98 = 3105; 3105 mod 2048 = 1057
+  EXPECT_EQ(name_hash("ab"), 1057);
+  // 0xE9 counts as -23: -23*31 + 97 = -616, which is 1432 mod 2048
+  // (an unsigned reading would give 233*31 + 97 = 7320, i.e. bucket 1176).
+  EXPECT_EQ(name_hash("\xe9" "a"), 1432);
+}
+
+TEST_F(TablesTest, SameSiteTwiceIsOneEntryCountedOnce) {
+  ASSERT_EQ(hnode_add("host.example", flag_plain, 1, 1, 100, counter_, site_table), 0);
+  ASSERT_EQ(hnode_add("host.example", flag_plain, 1, 0, 50, counter_, site_table), 0);
+  EXPECT_EQ(counter_, 1u);
+  ASSERT_EQ(entry_count(site_table), 1u);
+  const hnode* n = site_table.bucket[name_hash("host.example")];
+  ASSERT_NE(n, nullptr);
+  EXPECT_STREQ(n->name, "host.example");
+  EXPECT_EQ(n->flag, flag_plain);
+  EXPECT_EQ(n->count, 2u);
+  EXPECT_EQ(n->files, 1u);
+  EXPECT_EQ(n->bytes, 150.0);
+}
+
+TEST_F(TablesTest, GroupAndPlainEntriesOfOneNameAreDistinct) {
+  ASSERT_EQ(hnode_add("*.example", flag_group, 1, 1, 10, counter_, site_table), 0);
+  EXPECT_EQ(counter_, 0u);
+  ASSERT_EQ(hnode_add("*.example", flag_plain, 1, 0, 20, counter_, site_table), 0);
+  EXPECT_EQ(counter_, 1u);
+  ASSERT_EQ(hnode_add("*.example", flag_group, 1, 0, 5, counter_, site_table), 0);
+  EXPECT_EQ(counter_, 1u);
+
+  const int b = name_hash("*.example");
+  ASSERT_EQ(chain_names(site_table, b), (std::vector<std::string>{"*.example", "*.example"}));
+  const hnode* plain = site_table.bucket[b];
+  const hnode* group = plain->next;
+  EXPECT_EQ(plain->flag, flag_plain);
+  EXPECT_EQ(plain->count, 1u);
+  EXPECT_EQ(group->flag, flag_group);
+  EXPECT_EQ(group->count, 2u);
+  EXPECT_EQ(group->bytes, 15.0);
+}
+
+TEST_F(TablesTest, HiddenEntriesStayHiddenAndGroupsAreNeverHidden) {
+  ASSERT_EQ(nlist_add("*.hidden.org", &hide_site_list), 0);
+  ASSERT_EQ(hnode_add("a.hidden.org", flag_plain, 1, 0, 0, counter_, site_table), 0);
+  ASSERT_EQ(hnode_add("a.hidden.org", flag_plain, 1, 0, 0, counter_, site_table), 0);
+  ASSERT_EQ(hnode_add("*.hidden.org", flag_group, 1, 0, 0, counter_, site_table), 0);
+  // Saved as hidden: stays hidden without a Hide pattern; later plain adds join it.
+  ASSERT_EQ(hnode_add("shown.com", flag_hidden, 3, 0, 0, counter_, site_table), 0);
+  ASSERT_EQ(hnode_add("shown.com", flag_plain, 1, 0, 0, counter_, site_table), 0);
+  EXPECT_EQ(counter_, 2u);
+  ASSERT_EQ(entry_count(site_table), 3u);
+
+  const hnode* a = site_table.bucket[name_hash("a.hidden.org")];
+  EXPECT_EQ(a->flag, flag_hidden);
+  EXPECT_EQ(a->count, 2u);
+  const hnode* g = site_table.bucket[name_hash("*.hidden.org")];
+  EXPECT_EQ(g->flag, flag_group);
+  const hnode* s = site_table.bucket[name_hash("shown.com")];
+  EXPECT_EQ(s->flag, flag_hidden);
+  EXPECT_EQ(s->count, 4u);
+}
+
+TEST_F(TablesTest, EachKindUsesItsOwnHideList) {
+  ASSERT_EQ(nlist_add("/private*", &hide_url_list), 0);
+  ASSERT_EQ(nlist_add("spider", &hide_agent_list), 0);
+  ASSERT_EQ(nlist_add("*.local", &hide_ref_list), 0);
+  char ref[] = "http://intra.local";
+  ASSERT_EQ(unode_add("/private/a", flag_plain, 1, 10, counter_, url_table), 0);
+  ASSERT_EQ(anode_add("webspider/1.0", flag_plain, 1, counter_, agent_table), 0);
+  ASSERT_EQ(rnode_add(ref, flag_plain, 1, counter_, ref_table), 0);
+  ASSERT_EQ(hnode_add("/private/a", flag_plain, 1, 0, 0, counter_, site_table), 0);
+  EXPECT_EQ(url_table.bucket[name_hash("/private/a")]->flag, flag_hidden);
+  EXPECT_EQ(agent_table.bucket[name_hash("webspider/1.0")]->flag, flag_hidden);
+  EXPECT_EQ(ref_table.bucket[name_hash("http://intra.local")]->flag, flag_hidden);
+  EXPECT_EQ(site_table.bucket[name_hash("/private/a")]->flag, flag_plain);
+  EXPECT_EQ(counter_, 4u);
+}
+
+TEST_F(TablesTest, DashUrlsAndAgentsArePassedOver) {
+  EXPECT_EQ(unode_add("-", flag_plain, 1, 10, counter_, url_table), 0);
+  EXPECT_EQ(unode_add("-x", flag_group, 1, 10, counter_, url_table), 0);
+  EXPECT_EQ(anode_add("-", flag_plain, 1, counter_, agent_table), 0);
+  EXPECT_EQ(counter_, 0u);
+  EXPECT_EQ(entry_count(url_table), 0u);
+  EXPECT_EQ(entry_count(agent_table), 0u);
+}
+
+TEST_F(TablesTest, DashReferrersBecomeDirectRequests) {
+  char dash[32] = "-";
+  char dash_more[32] = "-something";
+  ASSERT_EQ(rnode_add(dash, flag_plain, 1, counter_, ref_table), 0);
+  ASSERT_EQ(rnode_add(dash_more, flag_plain, 1, counter_, ref_table), 0);
+  EXPECT_STREQ(dash, "- (Direct Request)");
+  EXPECT_STREQ(dash_more, "- (Direct Request)");
+  EXPECT_EQ(counter_, 1u);
+  ASSERT_EQ(entry_count(ref_table), 1u);
+  const rnode* n = ref_table.bucket[name_hash("- (Direct Request)")];
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->flag, flag_plain);
+  EXPECT_EQ(n->count, 2u);
+}
+
+TEST_F(TablesTest, NamesBeyondTheLimitAreCutWithWarning) {
+  struct Kind {
+    const char* tag;
+    size_t limit;
+    // adds the name and returns the stored name of the entry it landed in
+    std::string (*add)(const std::string&, uint32_t&);
+  };
+  const Kind kinds[] = {
+      {"[new_hnode]", hnode_name_limit,
+       [](const std::string& s, uint32_t& c) {
+         EXPECT_EQ(hnode_add(s.c_str(), flag_plain, 1, 0, 0, c, site_table), 0);
+         return std::string(site_table.bucket[name_hash(s.substr(0, hnode_name_limit).c_str())]->name);
+       }},
+      {"[new_unode]", unode_name_limit,
+       [](const std::string& s, uint32_t& c) {
+         EXPECT_EQ(unode_add(s.c_str(), flag_plain, 1, 0, c, url_table), 0);
+         return std::string(url_table.bucket[name_hash(s.substr(0, unode_name_limit).c_str())]->name);
+       }},
+      {"[new_rnode]", rnode_name_limit,
+       [](const std::string& s, uint32_t& c) {
+         std::vector<char> buffer(s.begin(), s.end());
+         buffer.push_back('\0');
+         EXPECT_EQ(rnode_add(buffer.data(), flag_plain, 1, c, ref_table), 0);
+         return std::string(ref_table.bucket[name_hash(s.substr(0, rnode_name_limit).c_str())]->name);
+       }},
+      {"[new_anode]", anode_name_limit,
+       [](const std::string& s, uint32_t& c) {
+         EXPECT_EQ(anode_add(s.c_str(), flag_plain, 1, c, agent_table), 0);
+         return std::string(agent_table.bucket[name_hash(s.substr(0, anode_name_limit).c_str())]->name);
+       }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.tag);
+    const std::string exact(k.limit, 'e');
+    const std::string longer = std::string(k.limit, 'l') + "X";
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(k.add(exact, counter_), exact);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(k.add(longer, counter_), std::string(k.limit, 'l'));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(k.tag) + " Warning: String exceeds storage size\n");
+  }
+  EXPECT_EQ(counter_, 8u);
+}
+
+TEST_F(TablesTest, LongNameIsCutBeforeLookupSoItWarnsOnce) {
+  const std::string group = "*" + std::string(69, 'g');  // a 70-character Group pattern
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(hnode_add(group.c_str(), flag_group, 1, 1, 10, counter_, site_table), 0);
+  ASSERT_EQ(hnode_add(group.c_str(), flag_group, 1, 0, 20, counter_, site_table), 0);
+  // The same first 64 characters are the same entry.
+  ASSERT_EQ(hnode_add(group.substr(0, 64).c_str(), flag_group, 1, 0, 0, counter_, site_table), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[new_hnode] Warning: String exceeds storage size\n");
+  ASSERT_EQ(entry_count(site_table), 1u);
+  const hnode* n = site_table.bucket[name_hash(group.substr(0, 64).c_str())];
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(std::string(n->name), group.substr(0, 64));
+  EXPECT_EQ(n->count, 3u);
+  EXPECT_EQ(n->bytes, 30.0);
+  EXPECT_EQ(counter_, 0u);
+
+  verbosity = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(anode_add(group.c_str(), flag_plain, 1, counter_, agent_table), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(TablesTest, ChainsWalkNewestFirst) {
+  // "Ab" and "BC" have the same full hash (65*31+98 == 66*31+67), so they share a
+  // bucket and also collide in the lookup index.
+  ASSERT_EQ(name_hash("Ab"), name_hash("BC"));
+  ASSERT_EQ(anode_add("Ab", flag_plain, 1, counter_, agent_table), 0);
+  ASSERT_EQ(anode_add("BC", flag_plain, 1, counter_, agent_table), 0);
+  ASSERT_EQ(anode_add("Ab", flag_plain, 1, counter_, agent_table), 0);
+  EXPECT_EQ(chain_names(agent_table, name_hash("Ab")), (std::vector<std::string>{"BC", "Ab"}));
+  EXPECT_EQ(agent_table.bucket[name_hash("Ab")]->next->count, 2u);
+  EXPECT_EQ(counter_, 2u);
+}
+
+TEST_F(TablesTest, ReleaseEmptiesAndTableStaysUsable) {
+  unode_table_free(url_table);  // empty table: nothing to do
+  EXPECT_EQ(entry_count(url_table), 0u);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(unode_add(("/page" + std::to_string(i)).c_str(), flag_plain, 1, 1, counter_, url_table), 0);
+  }
+  unode_table_free(url_table);
+  EXPECT_EQ(entry_count(url_table), 0u);
+  counter_ = 0;
+  ASSERT_EQ(unode_add("/page7", flag_plain, 1, 5, counter_, url_table), 0);
+  ASSERT_EQ(unode_add("/page7", flag_plain, 1, 5, counter_, url_table), 0);
+  EXPECT_EQ(counter_, 1u);
+  ASSERT_EQ(entry_count(url_table), 1u);
+  EXPECT_EQ(url_table.bucket[name_hash("/page7")]->count, 2u);
+}
+
+TEST_F(TablesTest, ManyDistinctNamesStayConsistent) {
+  constexpr int names = 200000;
+  auto name_of = [](int i) { return std::to_string(i % 251) + ".host" + std::to_string(i) + ".net"; };
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < names; ++i) {
+      ASSERT_EQ(hnode_add(name_of(i).c_str(), flag_plain, 1, round, 3, counter_, site_table), 0);
+    }
+  }
+  EXPECT_EQ(counter_, static_cast<uint32_t>(names));
+  size_t entries = 0;
+  for (int b = 0; b < hash_buckets; ++b) {
+    for (const hnode* n = site_table.bucket[b]; n != nullptr; n = n->next) {
+      ++entries;
+      ASSERT_EQ(name_hash(n->name), b);
+      ASSERT_EQ(n->count, 2u);
+      ASSERT_EQ(n->files, 1u);
+      ASSERT_EQ(n->bytes, 6.0);
+    }
+  }
+  EXPECT_EQ(entries, static_cast<size_t>(names));
+  hnode_table_free(site_table);
+  EXPECT_EQ(entry_count(site_table), 0u);
+}
+
+}  // namespace
