@@ -1,6 +1,7 @@
 // Reading the log: a file or standard input, taken in large blocks, handed out line by
 // line with the semantics of the C library's line read (at most max - 1 characters up
-// to and including the next end of line, then a terminating NUL).
+// to and including the next end of line, then a terminating NUL). A log that starts
+// with the gzip magic bytes is decompressed on the fly and handed out the same way.
 #pragma once
 #include <cstddef>
 
@@ -10,5 +11,9 @@ bool log_open(const char* name);
 // Reads the next line into buf (size max); false at the end of the input.
 bool log_read_line(char* buf, int max);
 
-// Closes a named log file.
+// Closes a named log file and releases the read buffers (safe to call twice).
 void log_close();
+
+// true when the input ended early because a compressed log is damaged or cut short;
+// the text handed out before that point is all that could be recovered.
+bool log_failed();

@@ -1,0 +1,243 @@
+// The program entry: gathers the settings, prepares the statistics store, runs the
+// read loop over the log and finishes the run (reports, history, state, summary).
+// It is the only place that ends the process with a status; it allocates nothing per
+// line (one fixed line buffer and its copy, both owned by the parser unit).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "driver/config.h"
+#include "driver/console.h"
+#include "driver/log_input.h"
+#include "driver/options.h"
+#include "driver/settings.h"
+#include "intake/parser.h"
+#include "intake/record.h"
+#include "lang/catalogue.h"
+#include "lang/tables.h"
+#include "persist/history.h"
+#include "persist/state.h"
+#include "report/index_page.h"
+#include "report/month_page.h"
+#include "stats/model.h"
+#include "stats/nlist.h"
+#include "stats/tables.h"
+
+namespace {
+
+const char local_config[] = "tallyvane.conf";
+const char system_config[] = "/etc/tallyvane.conf";
+
+unsigned long records_read = 0;
+unsigned long records_ignored = 0;
+unsigned long records_bad = 0;
+
+void report_finished_month() { (void)write_month_page(); }
+
+bool file_exists(const char* path) { return ::access(path, F_OK) == 0; }
+
+void empty_tables() {
+  hnode_table_free(day_site_table);
+  unode_table_free(url_table);
+  hnode_table_free(site_table);
+  rnode_table_free(ref_table);
+  anode_table_free(agent_table);
+}
+
+// A zero-filled array of count slots, or nullptr (with the message, and the count
+// set to 0) when it cannot be had; a count of 0 means no table and no array.
+template <typename Node>
+Node** make_top_array(int& count, const char* no_memory_message) {
+  if (count == 0) return nullptr;
+  Node** slots = nullptr;
+  if (count > 0) slots = new (std::nothrow) Node*[static_cast<size_t>(count)]();
+  if (slots == nullptr) {
+    console_error("%s\n", no_memory_message);
+    count = 0;
+  }
+  return slots;
+}
+
+// An over-long line has been reported; the reads up to its end are dropped.
+void discard_rest_of_line() {
+  while (log_read_line(line_buffer, line_size)) {
+    if (std::strlen(line_buffer) < static_cast<size_t>(line_size - 1)) {
+      if (Debug) console_error("%s\n", line_buffer);
+      return;
+    }
+    if (Debug) console_error("%s", line_buffer);
+  }
+}
+
+void read_log() {
+  while (log_read_line(line_buffer, line_size)) {
+    ++records_read;
+
+    if (std::strlen(line_buffer) == static_cast<size_t>(line_size - 1)) {
+      ++records_bad;
+      console_error("%s", msg_oversized_record);
+      if (Debug)
+        console_error(":\n%s", line_buffer);
+      else
+        console_error("\n");
+      discard_rest_of_line();
+      continue;
+    }
+
+    std::memcpy(line_copy, line_buffer, std::strlen(line_buffer) + 1);
+
+    if (!parse_line()) {
+      if (records_read == 1 && std::strncmp(line_copy, "format=", 7) == 0) {
+        ++records_ignored;
+        console_info("%s\n", msg_header_record);
+      } else {
+        ++records_bad;
+        console_error("%s (%lu)", msg_bad_record, records_read);
+        if (Debug)
+          console_error(":\n%s\n", line_copy);
+        else
+          console_error("\n");
+      }
+      continue;
+    }
+
+    switch (record_step()) {
+      case record_counted:
+        break;
+      case record_ignored:
+        ++records_ignored;
+        break;
+      case record_bad_date:
+        ++records_bad;
+        break;
+    }
+  }
+}
+
+void print_summary(std::time_t start, std::time_t finish) {
+  std::printf("%lu %s ", records_read, msg_records);
+  if (records_ignored != 0) {
+    std::printf("(%lu %s", records_ignored, msg_ignored);
+    if (records_bad != 0)
+      std::printf(", %lu %s) ", records_bad, msg_bad);
+    else
+      std::printf(") ");
+  } else if (records_bad != 0) {
+    std::printf("(%lu %s) ", records_bad, msg_bad);
+  }
+
+  const float elapsed = static_cast<float>(finish - start);
+  std::printf("%s %.2f %s", msg_in, elapsed, msg_seconds);
+
+  // The rate is shown only when it makes sense: at least one second has passed and
+  // the quotient lies between 1 and the number of records.
+  if (elapsed >= 1.0f) {
+    const float rate = static_cast<float>(records_read) / elapsed;
+    if (rate >= 1.0f && rate <= static_cast<float>(records_read) && rate < 2147483647.0f) {
+      std::printf(", %d/sec\n", static_cast<int>(rate));
+      return;
+    }
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  month_report = report_finished_month;
+
+  // Settings: built-in alias, configuration file, then the command line.
+  nlist_add("index.", &index_alias_list);
+  if (file_exists(local_config))
+    read_config(local_config);
+  else if (file_exists(system_config))
+    read_config(system_config);
+
+  option_errors = 0;
+  const char* program = argc > 0 ? argv[0] : "tallyvane";
+  int letter;
+  while ((letter = next_option(argc, argv, option_string)) != -1) {
+    if (letter != '?') apply_option(letter, option_arg, program);
+  }
+  if (option_index < argc) LogFile = argv[option_index];
+
+  // Preparation.
+  reset_counters();
+  empty_tables();
+
+  console_info("Tallyvane V%s-%s (%s %s) %s\n", version, patch_level, "", "", msg_language);
+
+  if (!log_open(LogFile)) {
+    std::fprintf(stderr, "%s %s\n", msg_log_open_error, LogFile != nullptr ? LogFile : "STDIN");
+    return 1;
+  }
+  console_info("%s %s\n", msg_using_log, LogFile != nullptr ? LogFile : "STDIN");
+
+  if (OutputDir != nullptr && ::chdir(OutputDir) != 0) {
+    std::fprintf(stderr, "%s %s\n", msg_dir_error, OutputDir);
+    return 1;
+  }
+  console_info("%s %s\n", msg_output_in, OutputDir != nullptr ? OutputDir : msg_current_dir);
+
+  if (HostName == nullptr) HostName = "localhost";
+  console_info("%s '%s'\n", msg_hostname, HostName);
+
+  if (IgnoreHist)
+    console_info("%s\n", msg_ignoring_history);
+  else
+    history_read();
+
+  if (Incremental) {
+    const int error = state_restore();
+    if (error != 0) {
+      console_error("%s (%d)\n", msg_restore_error, error);
+      reset_counters();
+      empty_tables();
+    }
+  }
+
+  if (TopCountries > country_count) TopCountries = country_count;
+  top_sites = make_top_array<hnode>(TopSites, msg_no_mem_sites);
+  top_countries = make_top_array<country_entry>(TopCountries, msg_no_mem_countries);
+  top_urls = make_top_array<unode>(TopURLs, msg_no_mem_urls);
+  top_refs = make_top_array<rnode>(TopReferrers, msg_no_mem_refs);
+  top_agents = make_top_array<anode>(TopAgents, msg_no_mem_agents);
+
+  const std::time_t start = std::time(nullptr);
+  read_log();
+
+  // End of the run.
+  const bool damaged = log_failed();
+  log_close();
+  if (damaged) {
+    std::fprintf(stderr, "%s %s\n", msg_gzip_error, LogFile != nullptr ? LogFile : "STDIN");
+    return 1;
+  }
+
+  if (!good_date_seen) {
+    if (verbosity >= 1) std::printf("%s\n", msg_no_valid_records);
+    return 1;
+  }
+
+  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
+  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
+
+  if (records_read > records_ignored + records_bad) {
+    (void)write_month_page();
+    (void)write_index_page();
+    history_write();
+    if (Incremental && state_save() != 0) {
+      // The state is written atomically: a failed save leaves the last complete
+      // state file in place, so it is kept rather than deleted.
+      console_error("%s\n", msg_save_error);
+    }
+  }
+
+  const std::time_t finish = std::time(nullptr);
+  if (TimeMe || verbosity == 2) print_summary(start, finish);
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The log stream: the line reads must be indistinguishable from the C library's
+// line read, buffer byte for buffer byte, on plain and on compressed input.
+#include "driver/log_input.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/settings_guard.h"
+
+namespace {
+
+// Every read as the C library gives it: the whole buffer after each read (the part
+// behind the terminator keeps the fill byte), so the terminator's place is compared
+// too, embedded NUL bytes included.
+std::vector<std::string> reference_reads(const std::string& path, int max) {
+  std::vector<std::string> reads;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return reads;
+  std::vector<char> buf(static_cast<size_t>(max));
+  for (;;) {
+    std::memset(buf.data(), '\x5a', buf.size());
+    if (std::fgets(buf.data(), max, f) == nullptr) break;
+    reads.emplace_back(buf.data(), buf.size());
+  }
+  std::fclose(f);
+  return reads;
+}
+
+std::vector<std::string> stream_reads(const char* path, int max) {
+  std::vector<std::string> reads;
+  if (!log_open(path)) return reads;
+  std::vector<char> buf(static_cast<size_t>(max));
+  for (;;) {
+    std::memset(buf.data(), '\x5a', buf.size());
+    if (!log_read_line(buf.data(), max)) break;
+    reads.emplace_back(buf.data(), buf.size());
+  }
+  log_close();
+  return reads;
+}
+
+// Lines of random lengths (some far beyond one read, some with NUL bytes) over more
+// than two blocks, so that lines straddle block ends.
+std::string random_log(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < size) {
+    const int kind = static_cast<int>(random() % 10);
+    size_t length = kind == 0 ? random() % 9000 : random() % 200;
+    for (size_t i = 0; i < length; ++i) {
+      const int c = static_cast<int>(random() % 64);
+      text += c == 0 ? '\0' : static_cast<char>(' ' + c);
+    }
+    if (kind != 1) text += '\n';
+  }
+  text += "last line without end";
+  return text;
+}
+
+std::string gzip_member(const std::string& text) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&zs, text.size()) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(LogInput, ReadsLikeTheCLibrary) {
+  const std::string text = random_log(size_t{5} << 19, 7);
+  temp_file plain(text, "access.log");
+  for (int max : {4096, 100, 2}) {
+    SCOPED_TRACE(max);
+    const std::vector<std::string> expected = reference_reads(plain.path, max);
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_TRUE(stream_reads(plain.path.c_str(), max) == expected);
+    EXPECT_FALSE(log_failed());
+  }
+}
+
+TEST(LogInput, LineBoundaries) {
+  const std::string full(4094, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"4094 characters and end of line fill one read", full + "\nnext\n", {full + "\n", "next\n"}},
+      {"4095 characters leave the end of line to the next read", full + "y\nz\n",
+       {full + "y", "\n", "z\n"}},
+      {"last line without end of line", "a\nb", {"a\n", "b"}},
+      {"empty lines", "\n\n", {"\n", "\n"}},
+      {"empty file", "", {}},
+      {"first byte looks compressed, second does not", "\x1f" "abc\n", {"\x1f" "abc\n"}},
+      {"one byte", "\x1f", {"\x1f"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_file file(c.text);
+    ASSERT_TRUE(log_open(file.path.c_str()));
+    std::vector<std::string> lines;
+    char buf[4096];
+    while (log_read_line(buf, sizeof buf)) lines.emplace_back(buf);
+    EXPECT_FALSE(log_read_line(buf, sizeof buf));
+    log_close();
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_FALSE(log_failed());
+  }
+}
+
+TEST(LogInput, EmbeddedNulIsCopied) {
+  temp_file file(std::string("ab\0cd\nef\n", 9));
+  ASSERT_TRUE(log_open(file.path.c_str()));
+  char buf[16];
+  ASSERT_TRUE(log_read_line(buf, sizeof buf));
+  EXPECT_EQ(std::string(buf, 7), std::string("ab\0cd\n\0", 7));
+  ASSERT_TRUE(log_read_line(buf, sizeof buf));
+  EXPECT_STREQ(buf, "ef\n");
+  log_close();
+}
+
+TEST(LogInput, MissingFileCannotBeOpened) {
+  EXPECT_FALSE(log_open("/nonexistent/access.log"));
+  char buf[16];
+  EXPECT_FALSE(log_read_line(buf, sizeof buf));
+  log_close();
+}
+
+TEST(LogInput, CompressedLogReadsLikeThePlainOne) {
+  const std::string first = random_log(size_t{3} << 19, 11);
+  const std::string second = "host - - [01/Jan/2024:00:00:00 +0000] \"GET / HTTP/1.0\" 200 1\n";
+  temp_file plain(first + second, "access.log");
+  // Two members, the second starting inside the last line of the first.
+  temp_file packed(gzip_member(first) + gzip_member(second), "access.log.gz");
+  const std::vector<std::string> expected = reference_reads(plain.path, 4096);
+  EXPECT_TRUE(stream_reads(packed.path.c_str(), 4096) == expected);
+  EXPECT_FALSE(log_failed());
+
+  temp_file empty_member(gzip_member("") + gzip_member("a\n"), "empty.gz");
+  EXPECT_EQ(stream_reads(empty_member.path.c_str(), 4096).size(), 1u);
+  EXPECT_FALSE(log_failed());
+}
+
+TEST(LogInput, DamagedCompressedLogFails) {
+  const std::string text = random_log(size_t{1} << 18, 3);
+  const std::string packed = gzip_member(text);
+  std::string flipped = packed;
+  flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x55);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", packed.substr(0, packed.size() / 2)},
+      {"cut before the trailer", packed.substr(0, packed.size() - 4)},
+      {"magic bytes only", "\x1f\x8b"},
+      {"damaged data", flipped},
+      {"garbage after a member", packed + "garbage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_file file(c.bytes, "damaged.gz");
+    stream_reads(file.path.c_str(), 4096);
+    EXPECT_TRUE(log_failed());
+  }
+  // A good stream opened afterwards starts without the failure.
+  temp_file good(packed, "good.gz");
+  EXPECT_FALSE(stream_reads(good.path.c_str(), 4096).empty());
+  EXPECT_FALSE(log_failed());
+}
+
+}  // namespace

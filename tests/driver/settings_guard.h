@@ -1,0 +1,84 @@
+// Test helpers of the driver tests: a guard that puts every scalar run setting back
+// when a test ends, a temporary file, and a look at the names of a list.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "lang/catalogue.h"
+#include "stats/nlist.h"
+
+struct settings_guard {
+  static constexpr int int_count = 17;
+  static constexpr int text_count = 7;
+  int ints[int_count];
+  const char* texts[text_count];
+
+  settings_guard() {
+    for (int i = 0; i < int_count; ++i) ints[i] = *int_settings()[i];
+    for (int i = 0; i < text_count; ++i) texts[i] = *text_settings()[i];
+  }
+  ~settings_guard() {
+    for (int i = 0; i < int_count; ++i) *int_settings()[i] = ints[i];
+    for (int i = 0; i < text_count; ++i) *text_settings()[i] = texts[i];
+  }
+
+  static int* const* int_settings() {
+    static int* const all[int_count] = {
+        &verbosity,    &use_local_time, &IgnoreHist, &TimeMe,    &Debug,    &HourlyGraph,
+        &HourlyStats,  &GroupShading,   &GroupHighlight, &Incremental, &UseHTTPS, &TopSites,
+        &TopURLs,      &TopReferrers,   &TopAgents,  &TopCountries, &MangleAgents};
+    return all;
+  }
+  static const char** const* text_settings() {
+    static const char** const all[text_count] = {&OutputDir,   &LogFile,       &HostName,
+                                                 &IncrementalName, &HistoryName, &HTMLExtension,
+                                                 &msg_title};
+    return all;
+  }
+};
+
+// The names of a list from element skip on (tests append to process-wide lists and
+// look only at what they added).
+inline std::vector<std::string> list_names(const nlist* list, size_t skip = 0) {
+  std::vector<std::string> names;
+  for (; list != nullptr; list = list->next) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    names.emplace_back(list->name);
+  }
+  return names;
+}
+
+inline size_t list_length(const nlist* list) { return list_names(list).size(); }
+
+// A file in a private temporary directory, removed with the object.
+struct temp_file {
+  std::string dir;
+  std::string path;
+
+  explicit temp_file(const std::string& content, const char* name = "file") {
+    char pattern[] = "/tmp/tv_driver_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    dir = made != nullptr ? made : "/tmp";
+    path = dir + "/" + name;
+    write(content);
+  }
+  ~temp_file() {
+    ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
+  }
+  void write(const std::string& content) const {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+};

@@ -1,0 +1,182 @@
+// Whole runs that end before any log line is read: usage, version, a log or an
+// output directory that cannot be opened. Both editions, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/driver_run.h"
+
+namespace {
+
+using driver_e2e::run_dir;
+using driver_e2e::run_result;
+
+std::string lines(const std::vector<std::string>& text) {
+  std::string joined;
+  for (const std::string& line : text) joined += line + "\n";
+  return joined;
+}
+
+const std::string english_usage = lines({
+    "Usage: tallyvane [options] [log file]",
+    "-h        = print this help message",
+    "-v -V     = print version information",
+    "-d        = print additional debug info",
+    "-g        = use GMT (UTC) timestamps",
+    "-i        = ignore history file",
+    "-p        = preserve state (incremental)",
+    "-q        = supress informational messages",
+    "-Q        = supress _ALL_ messages",
+    "-G        = supress hourly graph",
+    "-H        = supress hourly stats",
+    "-T        = print timing information",
+    "-c file   = use configuration file 'file'",
+    "-n name   = hostname to use",
+    "-o dir    = output directory to use",
+    "-t name   = report title 'name'",
+    "-a name   = hide user agent 'name'",
+    "-r name   = hide referrer 'name'",
+    "-s name   = hide site 'name'",
+    "-u name   = hide URL 'name'",
+    "-x name   = Use filename extension 'name'",
+    "-I name   = Index alias 'name'",
+    "-A num    = Display num top agents",
+    "-C num    = Display num top countries",
+    "-R num    = Display num top referrers",
+    "-S num    = Display num top sites",
+    "-U num    = Display num top URL's",
+});
+
+const std::string german_usage = lines({
+    "Syntax: tallyvane [Optionen] [Protokolldatei]",
+    "-h        = diese Hilfe ausgeben",
+    "-v        = Version ausgeben",
+    "-d        = zus\xe4tzliche Kontrolldaten ausgeben",
+    "-g        = GMT (UTC) Zeitangaben bemutzen",
+    "-i        = Datei mit historischen Daten ignorieren",
+    "-p        = sichere Programmzustand (incremental)",
+    "-q        = Statusmeldungen unterdr\xfc" "cken",
+    "-Q        = alle Meldungen unterdr\xfc" "cken",
+    "-G        = Stunden-Grafik unterdr\xfc" "cken",
+    "-H        = Stunden-Statistik unterdr\xfc" "cken",
+    "-T        = Laufzeit ausgeben",
+    "-c datei  = Konfigurationsdatei 'datei' verwenden",
+    "-n name   = 'name' als Namen des Servers verwenden",
+    "-o dir    = Dateien im Verzeichnis 'dir' speichern",
+    "-t name   = \xdc" "berschrift 'name' setzen",
+    "-a name   = Anwenderprogramm 'name' unterdr\xfc" "cken",
+    "-r name   = Verweiser 'name' unterdr\xfc" "cken",
+    "-s name   = Rechner 'name' unterdr\xfc" "cken",
+    "-u name   = URL 'name' unterdr\xfc" "cken",
+    "-I name   = weitere Name f\xfcr den Index setzen",
+    "-A anz    = die Top 'anz' Anwenderprogramme darstellen",
+    "-C anz    = die Top 'anz' L\xe4nder darstellen",
+    "-R anz    = die Top 'anz' Verweiser darstellen",
+    "-S anz    = die Top 'anz' Rechner (IPs) darstellen",
+    "-U anz    = die Top 'anz' URLs darstellen",
+});
+
+const char notice[] = "Copyright 2026 The Tallyvane developers. Free software, no warranty.\n\n";
+const std::string english_version = std::string("Tallyvane V1.22-06 ( ) English\n") + notice;
+const std::string german_version = std::string("Tallyvane V1.22-06 ( ) German\n") + notice;
+
+struct edition {
+  const char* name;
+  const char* program;
+  const std::string* usage;
+  const std::string* version;
+  const char* log_open_error;
+  const char* dir_error;
+  const char* config_error;
+};
+
+const edition editions[] = {
+    {"en", TALLYVANE_EN, &english_usage, &english_version, "Error: Can't open log file",
+     "Error: Can't change directory to", "Error: Unable to open configuration file"},
+    {"de", TALLYVANE_DE, &german_usage, &german_version,
+     "Fehler: Kann die Protokolldatei nicht \xf6" "ffnen.",
+     "Fehler: Kann nicht in das Verzeichniss wechseln.",
+     "Fehler: Kann Konfigurations-Datei nicht lesen."},
+};
+
+TEST(DriverCli, UsageAndVersionEndTheRun) {
+  for (const edition& e : editions) {
+    const struct {
+      std::vector<std::string> args;
+      const std::string* out;
+    } cases[] = {
+        {{"-h"}, e.usage},
+        {{"-d", "-h", "-v"}, e.usage},  // nothing after -h is processed
+        {{"-v"}, e.version},
+        {{"-V", "-h"}, e.version},
+        {{"-Q", "-v", "missing.log"}, e.version},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(e.name) + " " + c.args[0] + " " + c.args[1 % c.args.size()]);
+      run_dir dir;
+      const run_result r = dir.run(e.program, c.args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, *c.out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(dir.files().empty());
+    }
+  }
+}
+
+TEST(DriverCli, LogThatCannotBeOpened) {
+  for (const edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    const std::string banner = e.version->substr(0, e.version->find('\n') + 1);
+    const struct {
+      std::vector<std::string> args;
+      std::string out;
+      std::string err;
+    } cases[] = {
+        {{"-Q", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
+        {{"missing.log"}, banner, std::string(e.log_open_error) + " missing.log\n"},
+        // A lone dash after a flag is the log's name.
+        {{"-q", "-d", "-"}, "", std::string(e.log_open_error) + " -\n"},
+        // The log is looked for before the output directory is entered.
+        {{"-q", "-o", "out", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
+    };
+    for (const auto& c : cases) {
+      run_dir dir;
+      std::filesystem::create_directory(dir.path("out"));
+      const run_result r = dir.run(e.program, c.args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(dir.files(), std::vector<std::string>{"out"});
+      EXPECT_TRUE(dir.files("out").empty());
+    }
+  }
+}
+
+TEST(DriverCli, OutputDirectoryThatCannotBeEntered) {
+  for (const edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    run_dir dir;
+    dir.put("access.log", driver_e2e::data_file("driver_access.log"));
+    const run_result quiet = dir.run(e.program, {"-Q", "-o", "nodir", "access.log"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, std::string(e.dir_error) + " nodir\n");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"access.log"});
+  }
+}
+
+TEST(DriverCli, ConfigurationFileThatCannotBeOpened) {
+  for (const edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    run_dir dir;
+    const std::string message = std::string(e.config_error) + " missing.conf\n";
+    // Reported at level 1, silent at level 0; the run goes on to the log.
+    const run_result shown = dir.run(e.program, {"-q", "-c", "missing.conf", "missing.log"});
+    EXPECT_EQ(shown.err, message + e.log_open_error + " missing.log\n");
+    const run_result silent = dir.run(e.program, {"-Q", "-c", "missing.conf", "missing.log"});
+    EXPECT_EQ(silent.err, std::string(e.log_open_error) + " missing.log\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Runs a built program in a private directory and captures its exit status and the
+// bytes of its standard output and standard error separately.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace driver_e2e {
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct run_result {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// A temporary directory: the program runs in work/, its captured streams lie beside.
+struct run_dir {
+  std::string root;
+  std::string work;
+
+  run_dir() {
+    char pattern[] = "/tmp/tv_e2e_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    root = made != nullptr ? made : "/tmp/tv_e2e_failed";
+    work = root + "/work";
+    std::filesystem::create_directories(work);
+  }
+  ~run_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  run_dir(const run_dir&) = delete;
+  run_dir& operator=(const run_dir&) = delete;
+
+  std::string path(const std::string& name) const { return work + "/" + name; }
+  void put(const std::string& name, const std::string& bytes) const { write_file(path(name), bytes); }
+  std::string get(const std::string& name) const { return read_file(path(name)); }
+  bool has(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+  // Names of the files in a directory below work/ ("" for work/ itself), sorted.
+  std::vector<std::string> files(const std::string& sub = "") const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sub.empty() ? work : path(sub)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs program with argv[0] "tallyvane" and the given arguments in work/; standard
+  // input comes from stdin_name below work/ (or /dev/null).
+  run_result run(const char* program, const std::vector<std::string>& args,
+                 const std::string& stdin_name = "") const {
+    const std::string out_path = root + "/stdout";
+    const std::string err_path = root + "/stderr";
+    const std::string in_path = stdin_name.empty() ? "/dev/null" : path(stdin_name);
+
+    std::vector<std::string> words{"tallyvane"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    run_result result;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+  }
+};
+
+inline std::string data_file(const std::string& name) {
+  return read_file(std::string(TEST_DATA_DIR) + "/" + name);
+}
+
+}  // namespace driver_e2e

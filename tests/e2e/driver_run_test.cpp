@@ -1,0 +1,279 @@
+// Whole runs over small logs: the messages of start-up and of the read loop, the
+// summary line, which files a run writes, the automatic configuration file and the
+// incremental state. Elapsed times are matched by pattern, all other bytes exactly.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/driver_run.h"
+
+namespace {
+
+using driver_e2e::data_file;
+using driver_e2e::run_dir;
+using driver_e2e::run_result;
+
+const char good_1[] =
+    "192.0.2.10 - - [01/Mar/2024:10:15:00 +0000] \"GET /index.html HTTP/1.1\" 200 1043 "
+    "\"http://www.example.com/start\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+const char good_2[] =
+    "198.51.100.5 - - [01/Mar/2024:10:20:31 +0000] \"GET /logo.gif HTTP/1.1\" 200 5120 \"-\" "
+    "\"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+const char good_3[] =
+    "host.example.org - - [02/Mar/2024:08:00:00 +0000] \"GET /docs/ HTTP/1.0\" 304 0 \"-\" "
+    "\"Lynx/2.8.9\"\n";
+const char older[] =
+    "host.example.org - - [01/Mar/2024:09:00:00 +0000] \"GET /old HTTP/1.0\" 200 10 \"-\" \"-\"\n";
+const char bad_date[] =
+    "192.0.2.1 - - [01/Mar/2024:10:61:00 +0000] \"GET / HTTP/1.0\" 200 1 \"-\" \"-\"\n";
+const char header[] =
+    "format=%Ses->client.ip% - %Req->vars.auth-user% [%SYSDATE%] \"%Req->reqpb.clf-request%\" "
+    "%Req->srvhdrs.clf-status% %Req->vars.p2c-cl%\n";
+const char not_a_line[] = "this is not a log line\n";
+const char continuation[] = "continuation of the long line\n";
+
+// A log with every kind of line the read loop treats on its own.
+struct mixed_log {
+  std::string text;
+  std::string long_a = std::string(4094, 'a') + "\n";  // fills one read exactly
+  std::string long_b = std::string(5000, 'b') + "\n";  // one full read and a rest
+  std::string long_c = std::string(4200, 'c');         // last line, no end of line
+
+  mixed_log() {
+    text = std::string(header) + good_1 + not_a_line + long_a + continuation + header + good_2 +
+           long_b + bad_date + good_3 + older + long_c;
+  }
+};
+
+std::regex summary(const std::string& words_before_time, const char* in, const char* seconds) {
+  return std::regex(words_before_time + in + " [0-9]+\\.[0-9][0-9] " + seconds +
+                    "(, [0-9]+/sec)?\n");
+}
+
+bool matches(const std::string& text, const std::regex& pattern) {
+  return std::regex_match(text, pattern);
+}
+
+TEST(DriverRun, EveryKindOfLine) {
+  run_dir dir;
+  const mixed_log log;
+  dir.put("mixed.log", log.text);
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "-T", "mixed.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "Skipping bad record (3)\n"
+            "Error: Skipping oversized log record\n"
+            "Skipping bad record (5)\n"
+            "Error: Skipping oversized log record\n"
+            "Error: Skipping record (bad date)\n"
+            "Error: Skipping oversized log record\n");
+  EXPECT_TRUE(matches(r.out, summary("11 records \\(2 ignored, 6 bad\\) ", "in", "seconds")))
+      << r.out;
+  EXPECT_TRUE(dir.has("index.html"));
+  EXPECT_TRUE(dir.has("usage_0324.html"));
+  EXPECT_TRUE(dir.has("tallyvane.hist"));
+}
+
+TEST(DriverRun, DebugEchoesTheLines) {
+  run_dir dir;
+  const mixed_log log;
+  dir.put("mixed.log", log.text);
+  const run_result r = dir.run(TALLYVANE_EN, {"-dq", "mixed.log"});
+  EXPECT_EQ(r.status, 0);
+  const std::string expected =
+      std::string("Skipping bad record (3):\n") + not_a_line + "\n" +
+      "Error: Skipping oversized log record:\n" + log.long_a + continuation + "\n" +
+      "Skipping bad record (5):\n" + header + "\n" +
+      "Error: Skipping oversized log record:\n" + log.long_b.substr(0, 4095) +
+      log.long_b.substr(4095) + "\n" +
+      "Error: Skipping record (bad date):\n" + bad_date + "\n" +
+      "Error: Skipping oversized log record:\n" + log.long_c.substr(0, 4095) +
+      log.long_c.substr(4095) + "\n";
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(r.out, "");  // neither -T nor level 2
+}
+
+TEST(DriverRun, GermanWords) {
+  run_dir dir;
+  const mixed_log log;
+  dir.put("mixed.log", log.text);
+  const run_result r = dir.run(TALLYVANE_DE, {"-q", "-T", "mixed.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "\xdc" "berspringe ung\xfcltigen Eintrag. (3)\n"
+            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag\n"
+            "\xdc" "berspringe ung\xfcltigen Eintrag. (5)\n"
+            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag\n"
+            "Fehler: Ignoriere Eintrag (Datum ung\xfcltig).\n"
+            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag\n");
+  EXPECT_TRUE(matches(r.out, summary("11 Eintr\xe4ge \\(2 ignoriert, 6 ung\xfcltig\\) ", "in",
+                                     "Sekunden")))
+      << r.out;
+}
+
+TEST(DriverRun, StartUpMessagesInOrder) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    bool from_stdin;
+    std::string start;
+    const char* output_dir;  // where the files must appear ("" for work/)
+  } cases[] = {
+      {"defaults", TALLYVANE_EN, {"-i", "access.log"}, false,
+       "Tallyvane V1.22-06 ( ) English\n"
+       "Using logfile access.log\n"
+       "Creating output in current directory\n"
+       "Hostname for reports is 'localhost'\n"
+       "Ignoring previous history...\n",
+       ""},
+      {"output directory, relative log", TALLYVANE_EN,
+       {"-i", "-o", "out", "-n", "www.example.org", "access.log"}, false,
+       "Tallyvane V1.22-06 ( ) English\n"
+       "Using logfile access.log\n"
+       "Creating output in out\n"
+       "Hostname for reports is 'www.example.org'\n"
+       "Ignoring previous history...\n",
+       "out"},
+      {"standard input", TALLYVANE_EN, {"-i"}, true,
+       "Tallyvane V1.22-06 ( ) English\n"
+       "Using logfile STDIN\n"
+       "Creating output in current directory\n"
+       "Hostname for reports is 'localhost'\n"
+       "Ignoring previous history...\n",
+       ""},
+      {"German", TALLYVANE_DE, {"-i"}, true,
+       "Tallyvane V1.22-06 ( ) German\n"
+       "Verwende Protokolldatei STDIN\n"
+       "Erzeuge Dateien in aktuelles Verzeichnis\n"
+       "Rechnername f\xfcr Bericht ist 'localhost'\n"
+       "Ignoriere vorhandene historische Daten...\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_dir dir;
+    dir.put("access.log", data_file("driver_access.log"));
+    std::filesystem::create_directory(dir.path("out"));
+    const run_result r = dir.run(c.program, c.args, c.from_stdin ? "access.log" : "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, c.start.size()), c.start);
+    // The summary closes the output.
+    const size_t last = r.out.rfind('\n', r.out.size() - 2);
+    const std::string summary_line = r.out.substr(last + 1);
+    EXPECT_TRUE(std::regex_match(summary_line, std::regex("5 [^ ]+ [^ ]+ [0-9]+\\.[0-9][0-9] [^ ]+(, [0-9]+/sec)?\n")))
+        << summary_line;
+    const std::vector<std::string> files = dir.files(c.output_dir);
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "tallyvane.hist") != files.end());
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "index.html") != files.end());
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "usage_0324.html") != files.end());
+  }
+}
+
+TEST(DriverRun, NoValidRecords) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::string log;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"empty log", TALLYVANE_EN, "", {"-q"}, "No valid records found!\n", ""},
+      {"empty log, level 0", TALLYVANE_EN, "", {"-Q", "-T"}, "", ""},
+      {"only a header", TALLYVANE_EN, header, {"-q"}, "No valid records found!\n", ""},
+      {"only bad lines", TALLYVANE_EN, std::string(not_a_line) + bad_date, {"-q", "-p"},
+       "No valid records found!\n",
+       "Skipping bad record (1)\nError: Skipping record (bad date)\n"},
+      {"German", TALLYVANE_DE, "", {"-q"}, "Keine g\xfcltigen Eintr\xe4ge gefunden!\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_dir dir;
+    dir.put("access.log", c.log);
+    std::vector<std::string> args = c.args;
+    args.push_back("access.log");
+    const run_result r = dir.run(c.program, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"access.log"});
+  }
+}
+
+TEST(DriverRun, AutomaticConfigurationFile) {
+  run_dir dir;
+  dir.put("access.log", data_file("driver_access.log"));
+  dir.put("tallyvane.conf", "IgnoreSite *\nHostName conf.example\nQuiet yes\n");
+  // Every record is ignored: a summary but no files, status 0.
+  const run_result r = dir.run(TALLYVANE_EN, {"-T", "access.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(matches(r.out, summary("5 records \\(5 ignored\\) ", "in", "seconds"))) << r.out;
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"access.log", "tallyvane.conf"}));
+
+  // The command line comes after the file and overrides it.
+  const run_result loud = dir.run(TALLYVANE_EN, {"-n", "cli.example", "access.log"});
+  EXPECT_EQ(loud.out, "");  // still quiet, no -T
+  dir.put("tallyvane.conf", "HostName conf.example\nhostname x\n");
+  const run_result named = dir.run(TALLYVANE_EN, {"-i", "-n", "cli.example", "access.log"});
+  EXPECT_NE(named.out.find("Warning: Invalid keyword 'hostname' (tallyvane.conf)\n"
+                           "Tallyvane V1.22-06 ( ) English\n"),
+            std::string::npos);
+  EXPECT_NE(named.out.find("Hostname for reports is 'cli.example'\n"), std::string::npos);
+}
+
+TEST(DriverRun, IncrementalState) {
+  run_dir dir;
+  dir.put("access.log", data_file("driver_access.log"));
+  const run_result first = dir.run(TALLYVANE_EN, {"-p", "-q", "-T", "access.log"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "");
+  EXPECT_TRUE(matches(first.out, summary("5 records ", "in", "seconds"))) << first.out;
+  ASSERT_TRUE(dir.has("tallyvane.current"));
+  const std::string state = dir.get("tallyvane.current");
+
+  // The same log again: everything is covered by the state, nothing is written.
+  std::filesystem::remove(dir.path("index.html"));
+  std::filesystem::remove(dir.path("usage_0324.html"));
+  const run_result second = dir.run(TALLYVANE_EN, {"-p", "-q", "-T", "access.log"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "");
+  EXPECT_TRUE(matches(second.out, summary("5 records \\(5 ignored\\) ", "in", "seconds")))
+      << second.out;
+  EXPECT_FALSE(dir.has("index.html"));
+  EXPECT_FALSE(dir.has("usage_0324.html"));
+  EXPECT_EQ(dir.get("tallyvane.current"), state);
+
+  // A damaged state is reported and the run counts the log as if there were none.
+  dir.put("tallyvane.current", "not a state file\n");
+  const run_result damaged = dir.run(TALLYVANE_EN, {"-p", "-q", "-T", "access.log"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_TRUE(std::regex_match(damaged.err, std::regex("Error: Unable to restore run data \\([0-9]+\\)\n")))
+      << damaged.err;
+  EXPECT_TRUE(matches(damaged.out, summary("5 records ", "in", "seconds"))) << damaged.out;
+  EXPECT_TRUE(dir.has("usage_0324.html"));
+
+  // -Q silences the restore error but not the summary of -T.
+  dir.put("tallyvane.current", "not a state file\n");
+  const run_result silent = dir.run(TALLYVANE_EN, {"-p", "-Q", "-T", "access.log"});
+  EXPECT_EQ(silent.err, "");
+  EXPECT_TRUE(matches(silent.out, summary("5 records ", "in", "seconds"))) << silent.out;
+}
+
+TEST(DriverRun, TopCountsAndAllocationMessages) {
+  run_dir dir;
+  dir.put("access.log", data_file("driver_access.log"));
+  const run_result r =
+      dir.run(TALLYVANE_EN, {"-q", "-U", "-5", "-S", "0", "-C", "300", "-A", "x", "access.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Can't allocate enough memory, Top URLs disabled!\n");
+  const run_result quiet = dir.run(TALLYVANE_EN, {"-Q", "-R", "-1", "access.log"});
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.status, 0);
+}
+
+}  // namespace
