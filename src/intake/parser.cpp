@@ -1,0 +1,172 @@
+// The log line parser: owns line_buffer, line_copy and log_record, splits a line in
+// place and copies its fields into the record with their fixed limits.
+// Runs once per log line: no allocation, one pass over the line for the split, and
+// the fields are only ever cleared by their first byte. Every read and write stays
+// inside line_buffer up to its terminating NUL and inside the record's fields,
+// whatever bytes the line holds.
+#include "intake/parser.h"
+
+#include <cstring>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "lang/catalogue.h"
+
+char line_buffer[line_size];
+char line_copy[line_size];
+LogRecord log_record;
+
+namespace {
+
+// Characters split_fields has to look at; NUL ends the walk.
+constexpr bool special_char(unsigned char c) {
+  return c == '\0' || c == ' ' || c == '"' || c == '(' || c == ')' || c == '[' || c == ']';
+}
+
+struct char_class {
+  bool special[256];
+  constexpr char_class() : special() {
+    for (int c = 0; c < 256; ++c) special[c] = special_char(static_cast<unsigned char>(c));
+  }
+};
+
+constexpr char_class split_class;
+
+// Prints a truncation warning; with Debug the whole field follows, taken from
+// line_buffer (it ends at its NUL).
+void truncation_warning(const char* message, int field_start) {
+  console_error("%s", message);
+  if (Debug)
+    console_error(": %s\n", line_buffer + field_start);
+  else
+    console_error("\n");
+}
+
+// Copies the field at pos into dst (room for n characters plus the terminator).
+// The copy stops at a NUL or at the limit: pos + n when that lies before the line
+// end e, otherwise e - 1, so the last character of the line is never copied.
+// Returns true when it stopped on another character (the field was too long); pos
+// then moves to the field's end. Finally pos steps over the NUL unless it is at e.
+bool copy_field(char* dst, int n, int& pos, int e) {
+  const int limit = (pos + n < e) ? pos + n : e - 1;
+  const int room = limit > pos ? limit - pos : 0;
+  const char* src = line_buffer + pos;
+  const void* nul = std::memchr(src, '\0', static_cast<size_t>(room));
+  const int len = nul ? static_cast<int>(static_cast<const char*>(nul) - src) : room;
+  std::memcpy(dst, src, static_cast<size_t>(len));
+  dst[len] = '\0';
+  int i = pos + len;
+  const bool too_long = line_buffer[i] != '\0';
+  if (too_long) i += static_cast<int>(std::strlen(line_buffer + i));
+  if (i != e) ++i;
+  pos = i;
+  return too_long;
+}
+
+// Moves pos to the next NUL (at e at the latest) and over it unless it is at e.
+void skip_field(int& pos, int e) {
+  pos += static_cast<int>(std::strlen(line_buffer + pos));
+  if (pos != e) ++pos;
+}
+
+// Unsigned decimal digits at text; values above 4294967295 give 4294967295.
+unsigned long read_bytes(const char* text) {
+  constexpr unsigned long long cap = 4294967295ULL;
+  unsigned long long value = 0;
+  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+    if (value <= cap) value = value * 10 + static_cast<unsigned>(*p - '0');
+  }
+  return static_cast<unsigned long>(value > cap ? cap : value);
+}
+
+}  // namespace
+
+void split_fields() {
+  // Inside quotes only the closing quote matters (blanks stay, parentheses and
+  // brackets are not counted), so a quoted stretch is skipped in one search.
+  int parens = 0;
+  int brackets = 0;
+  char* p = line_buffer;
+  for (;;) {
+    unsigned char c;
+    while (!split_class.special[c = static_cast<unsigned char>(*p)]) ++p;
+    switch (c) {
+      case '\0':
+        return;
+      case '"': {
+        char* close = std::strchr(p + 1, '"');
+        if (close == nullptr) return;  // the rest of the line is quoted
+        p = close + 1;
+        continue;
+      }
+      case ' ':
+        if (parens == 0 && brackets == 0) *p = '\0';
+        break;
+      case '(':
+        ++parens;
+        break;
+      case ')':
+        if (parens > 0) --parens;
+        break;
+      case '[':
+        ++brackets;
+        break;
+      case ']':
+        if (brackets > 0) --brackets;
+        break;
+      default:
+        break;
+    }
+    ++p;
+  }
+}
+
+int parse_line() {
+  LogRecord& rec = log_record;
+  const int e = static_cast<int>(std::strlen(line_buffer));
+  rec.host[0] = '\0';
+  rec.date_text[0] = '\0';
+  rec.url[0] = '\0';
+  rec.referrer[0] = '\0';
+  rec.agent[0] = '\0';
+  rec.status = 0;
+  rec.bytes = 0;
+  split_fields();
+
+  int pos = 0;
+  int start = pos;
+  if (copy_field(rec.host, host_size - 1, pos, e)) truncation_warning(msg_trunc_host, start);
+
+  skip_field(pos, e);  // identity
+  skip_field(pos, e);  // user
+
+  const void* bracket = std::memchr(line_buffer + pos, '[', static_cast<size_t>(e - pos));
+  if (!bracket) return 0;
+  pos = static_cast<int>(static_cast<const char*>(bracket) - line_buffer);
+
+  start = pos;
+  if (copy_field(rec.date_text, date_size - 1, pos, e)) truncation_warning(msg_trunc_date, start);
+  if (rec.date_text[0] != '[' || rec.date_text[1] == '\0' || rec.date_text[2] == '\0' ||
+      rec.date_text[3] != '/')
+    return 0;
+  if (pos >= e) return 0;
+
+  start = pos;
+  if (copy_field(rec.url, url_size - 1, pos, e)) truncation_warning(msg_trunc_request, start);
+  if (rec.url[0] != '"') return 0;
+  if (pos >= e) return 0;
+
+  rec.status = read_int(line_buffer + pos);
+  skip_field(pos, e);
+
+  const char first = line_buffer[pos];
+  rec.bytes = (first >= '0' && first <= '9') ? read_bytes(line_buffer + pos) : 0;
+  skip_field(pos, e);
+
+  start = pos;
+  if (copy_field(rec.referrer, referrer_size - 1, pos, e))
+    truncation_warning(msg_trunc_referrer, start);
+
+  copy_field(rec.agent, agent_size - 1, pos, e);  // a longer agent is cut silently
+  return 1;
+}

@@ -1,0 +1,375 @@
+// The record step: takes the parsed log_record through the date check, the
+// restored-state and order checks, the normalisation of its names, the log clock,
+// the include and ignore rules, the counting and the groups, in that order.
+// Runs once per log line: no allocation, the series are indexed only with a day of
+// 1 to 31 and an hour of 0 to 23, and the report writer is reached only through the
+// month_report pointer that the driver sets.
+#include "intake/record.h"
+
+#include <cstring>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "intake/agent.h"
+#include "intake/parser.h"
+#include "lang/catalogue.h"
+#include "lang/tables.h"
+#include "stats/model.h"
+#include "stats/nlist.h"
+#include "stats/tables.h"
+
+int good_date_seen = 0;
+char record_stamp[15] = "";
+void (*month_report)() = nullptr;
+
+namespace {
+
+// Month abbreviations of the log format; the same in both editions.
+constexpr const char log_month_names[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// url_char_ok as a table, built once from it.
+struct url_chars {
+  bool ok[256];
+  url_chars() {
+    for (int c = 0; c < 256; ++c) ok[c] = url_char_ok(c) != 0;
+  }
+};
+
+const url_chars& allowed() {
+  static const url_chars table;
+  return table;
+}
+
+inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// A number read like atoi; the usual case, a short run of digits, without the call.
+inline int date_number(const char* text) {
+  int value = 0;
+  int i = 0;
+  for (; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  if (i == 0 || i == 9) return read_int(text);  // blanks, a sign, or a long run
+  return value;
+}
+
+struct record_date {
+  int month, day, year, hour, minute, second;
+};
+
+// Reads the date fields out of date_text. false when the date is unusable.
+bool read_date(const char* date_text, char (&d)[date_size], record_date& out) {
+  // A zero-padded copy, so every offset below reads inside the field and a short
+  // field reads as NULs past its end.
+  std::memset(d, 0, sizeof d);
+  size_t len = 0;
+  while (len < date_size - 1 && date_text[len] != '\0') ++len;
+  std::memcpy(d, date_text, len);
+
+  out.month = 0;
+  for (int m = 0; m < 12; ++m) {
+    if (std::memcmp(d + 4, log_month_names[m], 3) == 0) {
+      out.month = m + 1;
+      break;
+    }
+  }
+  out.year = date_number(d + 8);
+  out.day = date_number(d + 1);
+  out.hour = date_number(d + 13);
+  out.minute = date_number(d + 16);
+  out.second = date_number(d + 19);
+  if (out.hour > 23) out.hour = 0;  // the stamp keeps the hour as written
+  return out.month != 0 && out.minute <= 59 && out.second <= 59 && out.day >= 1 &&
+         out.day <= 31 && out.hour >= 0;
+}
+
+void build_stamp(const char (&d)[date_size], int month) {
+  std::memcpy(record_stamp, d + 8, 4);
+  record_stamp[4] = static_cast<char>('0' + month / 10);
+  record_stamp[5] = static_cast<char>('0' + month % 10);
+  record_stamp[6] = d[1];
+  record_stamp[7] = d[2];
+  record_stamp[8] = d[13];
+  record_stamp[9] = d[14];
+  record_stamp[10] = d[16];
+  record_stamp[11] = d[17];
+  record_stamp[12] = d[19];
+  record_stamp[13] = d[20];
+  record_stamp[14] = '\0';
+}
+
+// Removes the first and the last character of a text.
+void strip_ends(char* text) {
+  const size_t len = std::strlen(text);
+  if (len < 2) {
+    text[0] = '\0';
+    return;
+  }
+  std::memmove(text, text + 1, len - 2);
+  text[len - 2] = '\0';
+}
+
+void set_slash(char* text) {
+  text[0] = '/';
+  text[1] = '\0';
+}
+
+// The request reduced to its URL, decoded, its scheme in small letters, cut at the
+// first character a URL may not hold, and without an index alias at its end.
+void normalise_url(char* url) {
+  if (url[0] != '\0' && url[1] == '-') {
+    url[0] = '-';
+    url[1] = '\0';
+  } else if (const char* b = std::strchr(url, ' ')) {
+    while (*b == ' ') ++b;
+    if (b[0] == '/' && b[1] == '/') ++b;
+    char* d = url;
+    while (*b != '\0' && *b != ' ' && *b != '"') *d++ = *b++;
+    *d = '\0';
+  }
+
+  decode_percent(url);
+
+  const char* scheme_end = std::strstr(url, "://");
+  const size_t lower_end = scheme_end ? static_cast<size_t>(scheme_end - url) : 0;
+  const bool* ok = allowed().ok;
+  size_t i = 0;
+  for (; url[i] != '\0'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!ok[c]) break;
+    if (i < lower_end) url[i] = lower(url[i]);
+  }
+  url[i] = '\0';
+  if (i == 0) {
+    set_slash(url);
+    return;
+  }
+
+  for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
+    char* hit = std::strstr(url, alias->name);
+    if (hit != nullptr && (hit == url || hit[-1] == '/')) {
+      *hit = '\0';
+      if (url[0] == '\0') set_slash(url);
+      break;
+    }
+  }
+}
+
+// The referrer without its quotes, decoded, cut at the first character a URL may
+// not hold ("-" when nothing is left), scheme and host in small letters, at most
+// 255 characters. Worked on behind the opening quote and moved to the field's
+// start once, at its final length.
+void normalise_referrer(char* field) {
+  char* ref = field;
+  if (field[0] == '"') {
+    const size_t len = std::strlen(field);
+    if (len < 2) {
+      field[0] = '\0';
+    } else {
+      field[len - 1] = '\0';
+      ref = field + 1;
+    }
+  }
+
+  decode_percent(ref);
+
+  size_t len = 0;
+  if (ref[0] != '\0') {
+    const bool* ok = allowed().ok;
+    while (ref[len] != '\0' && ok[static_cast<unsigned char>(ref[len])]) ++len;
+    ref[len] = '\0';
+    if (len == 0) {
+      ref[0] = '-';
+      ref[1] = '\0';
+      len = 1;
+    }
+  }
+
+  if (ref[0] == 'h' || ref[0] == 'H') {
+    size_t i = 0;
+    for (; ref[i] != '\0' && ref[i] != '/'; ++i) ref[i] = lower(ref[i]);
+    if (ref[i] == '/' && ref[i + 1] == '/') i += 2;
+    for (; ref[i] != '\0' && ref[i] != '/'; ++i) ref[i] = lower(ref[i]);
+  }
+
+  if (len > 255) {
+    ref[255] = '\0';
+    len = 255;
+  }
+  if (ref != field) std::memmove(field, ref, len + 1);
+}
+
+inline bool listed(const nlist* list, const char* text) {
+  return list != nullptr && nlist_find(list, text) != nullptr;
+}
+
+inline const nlist* group_of(const nlist* list, const char* text) {
+  return list != nullptr ? nlist_find(list, text) : nullptr;
+}
+
+// Ends the open hour: its hits may be the month's largest.
+void close_hour(int hour) {
+  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
+  hits_this_hour = 0;
+  clock_hour = hour;
+}
+
+// Ends the open day: stores its distinct sites and forgets them.
+void close_day(int day) {
+  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
+  sites_today = 0;
+  hnode_table_free(day_site_table);
+  clock_day = day;
+}
+
+}  // namespace
+
+record_outcome record_step() {
+  LogRecord& rec = log_record;
+
+  // Date check and stamp.
+  char d[date_size];
+  record_date t;
+  if (!read_date(rec.date_text, d, t)) {
+    console_error("%s", msg_bad_date);
+    if (Debug)
+      console_error(":\n%s\n", line_copy);
+    else
+      console_error("\n");
+    return record_bad_date;
+  }
+  good_date_seen = 1;
+  build_stamp(d, t.month);
+
+  // Records already counted by the run that saved the restored state.
+  if (after_restore) {
+    if (std::strcmp(record_stamp, last_stamp) <= 0) return record_ignored;
+    after_restore = 0;
+    if (t.month != clock_month) {
+      // The restored month was reported by the run that saved it; it ends here,
+      // trackers included, without a report.
+      hits_this_hour = 0;
+      sites_today = 0;
+      hnode_table_free(day_site_table);
+      clear_month_data();
+      clock_min = t.minute;
+      clock_hour = t.hour;
+      clock_year = t.year;
+      clock_month = t.month;
+      clock_sec = t.second;
+      clock_day = t.day;
+      std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
+      last_day = t.day;
+      first_day = t.day;
+    }
+  }
+
+  // Order: nothing from an hour before the newest one seen.
+  const int order = std::strncmp(record_stamp, last_stamp, 10);
+  if (order < 0) return record_ignored;
+  if (order > 0) std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
+
+  // Normalisation.
+  for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
+  normalise_url(rec.url);
+  normalise_referrer(rec.referrer);
+  if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
+  if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
+
+  // Log clock: a record of another month closes the old month's hour and day
+  // whatever their numbers, and does not widen the old month's days.
+  if (clock_month == 0) {
+    clock_hour = t.hour;
+    clock_month = t.month;
+    clock_year = t.year;
+    clock_day = t.day;
+    clock_min = t.minute;
+    clock_sec = t.second;
+    first_day = t.day;
+  }
+  const bool new_month = t.month != clock_month;
+  if (!new_month && t.day > last_day) last_day = t.day;
+  clock_sec = t.second;
+  clock_min = t.minute;
+  if (new_month || t.hour != clock_hour) close_hour(t.hour);
+  if (new_month || t.day != clock_day) close_day(t.day);
+  if (new_month) {
+    if (month_report) month_report();
+    clear_month_data();
+    clock_month = t.month;
+    clock_year = t.year;
+    first_day = t.day;
+    last_day = t.day;
+  }
+
+  // Include beats ignore.
+  const bool included = listed(include_site_list, rec.host) ||
+                        listed(include_url_list, rec.url) ||
+                        listed(include_ref_list, rec.referrer) ||
+                        listed(include_agent_list, rec.agent);
+  if (!included) {
+    if (listed(ignore_site_list, rec.host) || listed(ignore_url_list, rec.url) ||
+        listed(ignore_agent_list, rec.agent) || listed(ignore_ref_list, rec.referrer))
+      return record_ignored;
+  }
+
+  // Counting.
+  const int status = rec.status;
+  const uint32_t files = status == 200 ? 1 : 0;
+  const double bytes = static_cast<double>(rec.bytes);
+  response_table[response_index(status)].count++;
+
+  if (hnode_add(rec.host, flag_plain, 1, files, bytes, sites_today, day_site_table) != 0)
+    console_error("%s %s\n", msg_add_day_site_error, rec.host);
+  if (hnode_add(rec.host, flag_plain, 1, files, bytes, total_sites, site_table) != 0)
+    console_error("%s %s\n", msg_add_site_error, rec.host);
+  if (status == 200 || status == 304) {
+    if (unode_add(rec.url, flag_plain, 1, bytes, total_urls, url_table) != 0)
+      console_error("%s %s\n", msg_add_url_error, rec.url);
+  }
+  if (TopReferrers != 0 && rec.referrer[0] != '\0') {
+    if (rnode_add(rec.referrer, flag_plain, 1, total_refs, ref_table) != 0)
+      console_error("%s %s\n", msg_add_ref_error, rec.referrer);
+  }
+  if (TopAgents != 0 && rec.agent[0] != '\0') {
+    if (anode_add(rec.agent, flag_plain, 1, total_agents, agent_table) != 0)
+      console_error("%s %s\n", msg_add_agent_error, rec.agent);
+  }
+
+  const int di = t.day - 1;  // 0..30 after the date check
+  const int hi = t.hour;     // 0..23 after the date check
+  total_hits++;
+  hits_this_hour++;
+  day_hits[di]++;
+  hour_hits[hi]++;
+  total_bytes += bytes;
+  day_bytes[di] += bytes;
+  hour_bytes[hi] += bytes;
+  if (status == 200) {
+    total_files++;
+    day_files[di]++;
+    hour_files[hi]++;
+  }
+
+  // Groups: the request once more under each matching group pattern.
+  if (const nlist* g = group_of(group_url_list, rec.url)) {
+    if (unode_add(g->name, flag_group, 1, bytes, discard_count, url_table) != 0)
+      console_error("%s %s\n", msg_add_url_error, g->name);
+  }
+  if (const nlist* g = group_of(group_site_list, rec.host)) {
+    if (hnode_add(g->name, flag_group, 1, files, bytes, discard_count, site_table) != 0)
+      console_error("%s %s\n", msg_add_site_error, g->name);
+  }
+  if (const nlist* g = group_of(group_ref_list, rec.referrer)) {
+    // rnode_add may rewrite its buffer; the pattern itself must stay as configured.
+    char name[nlist_name_limit + 1 > 19 ? nlist_name_limit + 1 : 19];
+    std::memcpy(name, g->name, sizeof g->name);
+    name[sizeof name - 1] = '\0';
+    if (rnode_add(name, flag_group, 1, discard_count, ref_table) != 0)
+      console_error("%s %s\n", msg_add_ref_error, name);
+  }
+  if (const nlist* g = group_of(group_agent_list, rec.agent)) {
+    if (anode_add(g->name, flag_group, 1, discard_count, agent_table) != 0)
+      console_error("%s %s\n", msg_add_agent_error, g->name);
+  }
+  return record_counted;
+}
