@@ -7,9 +7,11 @@ struct atomic_file {
   FILE* stream = nullptr;
   char target[4096] = {};
   char temp[4096] = {};
+  char* buffer = nullptr;  // the stream's own buffer, released by atomic_commit
 };
 
-// Opens a temporary file beside target for writing. false when it cannot be made.
+// Opens a temporary file beside target (target + ".tmpXXXXXX") for writing, with the
+// permission bits a newly created file would get. false when it cannot be made.
 bool atomic_open(atomic_file& file, const char* target);
 
 // Flushes, syncs and closes the temporary file and renames it over the target when

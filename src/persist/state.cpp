@@ -1,0 +1,490 @@
+// The incremental state file: saves the whole month in progress (clock, totals,
+// trackers, day and hour series, response counts, the five node tables) at the end of
+// a run and restores it at the start of the next one.
+// Saving goes through atomic_file, so an interrupted or failed save leaves the previous
+// file as it was. Restoring validates every line before the run relies on it: a damaged
+// file is refused with the number of the step that failed, and everything the restore
+// had set is put back to its start-up value. Lines are read through fixed buffers; no
+// name is ever copied beyond its record's limit and no series is indexed out of range.
+#include "persist/state.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "lang/catalogue.h"
+#include "lang/tables.h"
+#include "persist/atomic_file.h"
+#include "stats/model.h"
+#include "stats/tables.h"
+
+namespace {
+
+constexpr int line_size = 4096;
+constexpr int day_lines = 31;
+constexpr int hour_lines = 24;
+constexpr int response_lines = 40;  // entries 0..39; the last entry (505) is not kept
+
+constexpr char head_prefix[] = "# Tallyvane ";
+constexpr char sites_head[] = "# -sites- ";
+constexpr char urls_head[] = "# -urls- ";
+constexpr char refs_head[] = "# -referrers- ";
+constexpr char agents_head[] = "# -agents- ";
+constexpr char table_end[] = "# End Of Table ";
+
+// Error numbers of the restore, one per step.
+enum restore_error {
+  err_head = 1,
+  err_clock = 2,
+  err_totals = 3,
+  err_trackers = 4,
+  err_days = 5,
+  err_hours = 6,
+  err_responses = 7,
+  err_month_sites = 8,
+  err_day_sites = 9,
+  err_urls = 10,
+  err_refs = 11,
+  err_agents = 12,
+};
+
+struct file_closer {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using input_file = std::unique_ptr<FILE, file_closer>;
+
+template <size_t N>
+bool starts_with(const char* text, const char (&prefix)[N]) {
+  return std::strncmp(text, prefix, N - 1) == 0;
+}
+
+unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
+
+// ---------------------------------------------------------------------------------
+// Saving
+
+template <typename Node, typename Writer>
+bool walk_table(const node_table<Node>& table, Writer write) {
+  for (int b = 0; b < hash_buckets; ++b) {
+    for (const Node* n = table.bucket[b]; n != nullptr; n = n->next) {
+      if (!write(*n)) return false;
+    }
+  }
+  return true;
+}
+
+bool put(FILE* out, const char* text) { return std::fputs(text, out) >= 0; }
+
+bool write_sites(FILE* out, const hnode_table& table, const char* head, const char* end) {
+  if (!put(out, head)) return false;
+  bool ok = walk_table(table, [out](const hnode& n) {
+    return std::fprintf(out, "%s %d %lu %lu %.0f\n", n.name, n.flag, ul(n.count),
+                        ul(n.files), n.bytes) >= 0;
+  });
+  return ok && put(out, end);
+}
+
+bool write_state(FILE* out) {
+  if (std::fprintf(out, "# Tallyvane V%s-%s Incremental Data - %02d/%02d/%04d %02d:%02d:%02d\n",
+                   version, patch_level, clock_month, clock_day, clock_year, clock_hour,
+                   clock_min, clock_sec) < 0)
+    return false;
+  if (std::fprintf(out, "%d %d %d %d %d %d\n", clock_year, clock_month, clock_day,
+                   clock_hour, clock_min, clock_sec) < 0)
+    return false;
+  if (std::fprintf(out, "%lu %lu %lu %lu %lu %lu %.0f\n", ul(total_hits), ul(total_files),
+                   ul(total_sites), ul(total_urls), ul(total_refs), ul(total_agents),
+                   total_bytes) < 0)
+    return false;
+  if (std::fprintf(out, "%lu %lu %lu %d %d\n", ul(sites_today), ul(hits_this_hour),
+                   ul(max_hour_hits), first_day, last_day) < 0)
+    return false;
+  for (int d = 0; d < day_lines; ++d) {
+    if (std::fprintf(out, "%lu %lu %.0f %lu\n", ul(day_hits[d]), ul(day_files[d]),
+                     day_bytes[d], ul(day_sites[d])) < 0)
+      return false;
+  }
+  for (int h = 0; h < hour_lines; ++h) {
+    if (std::fprintf(out, "%lu %lu %.0f\n", ul(hour_hits[h]), ul(hour_files[h]),
+                     hour_bytes[h]) < 0)
+      return false;
+  }
+  for (int r = 0; r < response_lines; ++r) {
+    if (std::fprintf(out, "%lu\n", ul(response_table[r].count)) < 0) return false;
+  }
+
+  if (!write_sites(out, site_table, "# -sites- (monthly)\n",
+                   "# End Of Table - sites (monthly)\n"))
+    return false;
+  if (!write_sites(out, day_site_table, "# -sites- (daily)\n",
+                   "# End Of Table - sites (daily)\n"))
+    return false;
+
+  if (!put(out, "# -urls- \n")) return false;
+  if (!walk_table(url_table, [out](const unode& n) {
+        return std::fprintf(out, "%s\n%d %lu %lu %.0f\n", n.name, n.flag, ul(n.count), 0UL,
+                            n.bytes) >= 0;
+      }))
+    return false;
+  if (!put(out, "# End Of Table - urls\n")) return false;
+
+  if (!put(out, "# -referrers- \n")) return false;
+  if (total_refs != 0 && !walk_table(ref_table, [out](const rnode& n) {
+        return std::fprintf(out, "%s\n%d %lu\n", n.name, n.flag, ul(n.count)) >= 0;
+      }))
+    return false;
+  if (!put(out, "# End Of Table - referrers\n")) return false;
+
+  if (!put(out, "# -agents- \n")) return false;
+  if (total_agents != 0 && !walk_table(agent_table, [out](const anode& n) {
+        return std::fprintf(out, "%s\n%d %lu\n", n.name, n.flag, ul(n.count)) >= 0;
+      }))
+    return false;
+  return put(out, "# End Of Table - agents\n");
+}
+
+// ---------------------------------------------------------------------------------
+// Restoring
+
+// Reads blank-separated numbers the way the formatted input of the C library does
+// (leading white space skipped, conversion stops at the first character that does not
+// belong to the number), but refuses what that input would silently turn into
+// garbage: missing numbers, values outside the target type, signs on counters,
+// infinite or undefined byte totals.
+struct number_reader {
+  const char* p;
+
+  void skip_space() {
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  }
+
+  bool next_int(int& out) {
+    skip_space();
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+    out = static_cast<int>(value);
+    p = end;
+    return true;
+  }
+
+  // An unsigned counter; stored into 32 bits it wraps as the counters do.
+  bool next_counter(uint32_t& out) {
+    skip_space();
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = std::strtoul(p, &end, 10);
+    if (end == p || errno == ERANGE) return false;
+    out = static_cast<uint32_t>(value);
+    p = end;
+    return true;
+  }
+
+  bool next_bytes(double& out) {
+    skip_space();
+    char* end = nullptr;
+    double value = std::strtod(p, &end);
+    if (end == p || !std::isfinite(value)) return false;
+    out = value;
+    p = end;
+    return true;
+  }
+
+  bool at_end() const { return *p == '\0'; }
+};
+
+bool valid_flag(int flag) { return flag >= flag_plain && flag <= flag_group; }
+
+bool next_line(FILE* in, char* line) { return std::fgets(line, line_size, in) != nullptr; }
+
+void strip_line_end(char* line) {
+  size_t n = std::strlen(line);
+  if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+}
+
+void cut_to(char* name, size_t limit) {
+  if (std::strlen(name) > limit) name[limit] = '\0';
+}
+
+bool read_clock(const char* line) {
+  number_reader in{line};
+  int v[6];
+  for (int& field : v) {
+    if (!in.next_int(field)) return false;
+  }
+  const int year = v[0], month = v[1], day = v[2], hour = v[3], min = v[4], sec = v[5];
+  if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 ||
+      hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59)
+    return false;
+  clock_year = year;
+  clock_month = month;
+  clock_day = day;
+  clock_hour = hour;
+  clock_min = min;
+  clock_sec = sec;
+  std::snprintf(last_stamp, sizeof last_stamp, "%04d%02d%02d%02d%02d%02d", year, month, day,
+                hour, min, sec);
+  return true;
+}
+
+bool read_totals(const char* line) {
+  number_reader in{line};
+  uint32_t hits, files, sites, urls, refs, agents;
+  double bytes;
+  if (!in.next_counter(hits) || !in.next_counter(files) || !in.next_counter(sites) ||
+      !in.next_counter(urls) || !in.next_counter(refs) || !in.next_counter(agents) ||
+      !in.next_bytes(bytes))
+    return false;
+  total_hits = hits;
+  total_files = files;
+  total_sites = sites;
+  total_urls = urls;
+  total_refs = refs;
+  total_agents = agents;
+  total_bytes = bytes;
+  return true;
+}
+
+bool read_trackers(const char* line) {
+  number_reader in{line};
+  uint32_t today, this_hour, max_hour;
+  int first, last;
+  if (!in.next_counter(today) || !in.next_counter(this_hour) || !in.next_counter(max_hour) ||
+      !in.next_int(first) || !in.next_int(last))
+    return false;
+  if (first < 1 || first > day_lines || last < 1 || last > day_lines) return false;
+  sites_today = today;
+  hits_this_hour = this_hour;
+  max_hour_hits = max_hour;
+  first_day = first;
+  last_day = last;
+  return true;
+}
+
+bool read_day(const char* line, int d) {
+  number_reader in{line};
+  uint32_t hits, files, sites;
+  double bytes;
+  if (!in.next_counter(hits) || !in.next_counter(files) || !in.next_bytes(bytes) ||
+      !in.next_counter(sites))
+    return false;
+  day_hits[d] = hits;
+  day_files[d] = files;
+  day_bytes[d] = bytes;
+  day_sites[d] = sites;
+  return true;
+}
+
+bool read_hour(const char* line, int h) {
+  number_reader in{line};
+  uint32_t hits, files;
+  double bytes;
+  if (!in.next_counter(hits) || !in.next_counter(files) || !in.next_bytes(bytes)) return false;
+  hour_hits[h] = hits;
+  hour_files[h] = files;
+  hour_bytes[h] = bytes;
+  return true;
+}
+
+bool read_response(const char* line, int r) {
+  number_reader in{line};
+  uint32_t count;
+  if (!in.next_counter(count)) return false;
+  response_table[r].count = count;
+  return true;
+}
+
+struct site_record {
+  char* name;
+  int flag;
+  uint32_t count;
+  uint32_t files;
+  double bytes;
+};
+
+// A site line is "name flag count files bytes". It is split from the right at blanks
+// only: the last four fields are the numbers and the name is everything before them,
+// so a name holding tabs (or a group name holding blanks) reads back whole. Each
+// number must fill its field completely.
+bool split_site_line(char* line, site_record& rec) {
+  char* fields[4];
+  char* end = line + std::strlen(line);
+  for (int k = 3; k >= 0; --k) {
+    char* start = end;
+    while (start > line && start[-1] != ' ') --start;
+    if (start == line) return false;  // no blank left to separate the name
+    fields[k] = start;
+    end = start - 1;
+    *end = '\0';
+  }
+  number_reader flag{fields[0]}, count{fields[1]}, files{fields[2]}, bytes{fields[3]};
+  if (!flag.next_int(rec.flag) || !flag.at_end() || !valid_flag(rec.flag)) return false;
+  if (!count.next_counter(rec.count) || !count.at_end()) return false;
+  if (!files.next_counter(rec.files) || !files.at_end()) return false;
+  if (!bytes.next_bytes(rec.bytes) || !bytes.at_end()) return false;
+  rec.name = line;
+  cut_to(rec.name, hnode_name_limit);
+  return true;
+}
+
+int read_site_section(FILE* in, char* line, hnode_table& table, const char* add_error,
+                      int error) {
+  if (!next_line(in, line) || !starts_with(line, sites_head)) return error;
+  while (next_line(in, line)) {
+    if (starts_with(line, table_end)) return 0;
+    strip_line_end(line);
+    site_record rec{};
+    if (!split_site_line(line, rec)) return error;
+    if (hnode_add(rec.name, rec.flag, rec.count, rec.files, rec.bytes, discard_count,
+                  table) != 0)
+      console_error("%s %s\n", add_error, rec.name);
+  }
+  return 0;
+}
+
+// Reads the name line of a two-line record into name (cut to limit) and its number
+// line into numbers. 0 at the section end (or the end of the file), 1 for a record,
+// -1 when the number line is missing or does not begin with a digit.
+int read_record_lines(FILE* in, char* name, char* numbers, size_t limit) {
+  if (!next_line(in, name) || starts_with(name, table_end)) return 0;
+  strip_line_end(name);
+  cut_to(name, limit);
+  if (!next_line(in, numbers) || !std::isdigit(static_cast<unsigned char>(numbers[0])))
+    return -1;
+  return 1;
+}
+
+int read_url_section(FILE* in, char* name, char* numbers) {
+  if (!next_line(in, name) || !starts_with(name, urls_head)) return err_urls;
+  for (;;) {
+    int got = read_record_lines(in, name, numbers, unode_name_limit);
+    if (got == 0) return 0;
+    if (got < 0) return err_urls;
+    number_reader nums{numbers};
+    int flag;
+    uint32_t count, reserved;
+    double bytes;
+    if (!nums.next_int(flag) || !valid_flag(flag) || !nums.next_counter(count) ||
+        !nums.next_counter(reserved) || !nums.next_bytes(bytes))
+      return err_urls;
+    if (unode_add(name, flag, count, bytes, discard_count, url_table) != 0)
+      console_error("%s %s\n", msg_add_url_error, name);
+  }
+}
+
+// Referrer and agent sections share their shape: name line, then "flag count".
+template <size_t N, typename Add>
+int read_named_counts(FILE* in, char* name, char* numbers, const char (&head)[N],
+                      size_t limit, int error, Add add) {
+  if (!next_line(in, name) || !starts_with(name, head)) return error;
+  for (;;) {
+    int got = read_record_lines(in, name, numbers, limit);
+    if (got == 0) return 0;
+    if (got < 0) return error;
+    number_reader nums{numbers};
+    int flag;
+    uint32_t count;
+    if (!nums.next_int(flag) || !valid_flag(flag) || !nums.next_counter(count)) return error;
+    add(name, flag, count);
+  }
+}
+
+int restore_from(FILE* in) {
+  char line[line_size];
+  char numbers[line_size];
+
+  if (!next_line(in, line) || !starts_with(line, head_prefix)) return err_head;
+  if (!next_line(in, line) || !read_clock(line)) return err_clock;
+  if (!next_line(in, line) || !read_totals(line)) return err_totals;
+  if (!next_line(in, line) || !read_trackers(line)) return err_trackers;
+  for (int d = 0; d < day_lines; ++d) {
+    if (!next_line(in, line) || !read_day(line, d)) return err_days;
+  }
+  for (int h = 0; h < hour_lines; ++h) {
+    if (!next_line(in, line) || !read_hour(line, h)) return err_hours;
+  }
+  for (int r = 0; r < response_lines; ++r) {
+    if (!next_line(in, line) || !read_response(line, r)) return err_responses;
+  }
+
+  int error = read_site_section(in, line, site_table, msg_add_site_error, err_month_sites);
+  if (error != 0) return error;
+  error = read_site_section(in, line, day_site_table, msg_add_day_site_error, err_day_sites);
+  if (error != 0) return error;
+  error = read_url_section(in, line, numbers);
+  if (error != 0) return error;
+  error = read_named_counts(in, line, numbers, refs_head, rnode_name_limit, err_refs,
+                            [](char* name, int flag, uint32_t count) {
+                              if (rnode_add(name, flag, count, discard_count, ref_table) != 0)
+                                console_error("%s %s\n", msg_add_ref_error, name);
+                            });
+  if (error != 0) return error;
+  return read_named_counts(in, line, numbers, agents_head, anode_name_limit, err_agents,
+                           [](char* name, int flag, uint32_t count) {
+                             if (anode_add(name, flag, count, discard_count, agent_table) != 0)
+                               console_error("%s %s\n", msg_add_agent_error, name);
+                           });
+}
+
+// Puts back everything a failed restore may have touched: the clock and the trackers
+// that reset_counters leaves alone, the counters and series it clears, and the tables.
+void back_to_start() {
+  clock_year = 0;
+  clock_month = 0;
+  clock_day = 0;
+  clock_hour = 0;
+  clock_min = 0;
+  clock_sec = 0;
+  std::snprintf(last_stamp, sizeof last_stamp, "%s", "00000000000000");
+  sites_today = 0;
+  hits_this_hour = 0;
+  after_restore = 0;
+  reset_counters();
+  hnode_table_free(day_site_table);
+  unode_table_free(url_table);
+  hnode_table_free(site_table);
+  rnode_table_free(ref_table);
+  anode_table_free(agent_table);
+}
+
+}  // namespace
+
+int state_save() {
+  atomic_file file;
+  if (!atomic_open(file, IncrementalName)) return 1;
+
+  char clock_text[64];
+  std::snprintf(clock_text, sizeof clock_text, "%02d/%02d/%04d %02d:%02d:%02d", clock_month,
+                clock_day, clock_year, clock_hour, clock_min, clock_sec);
+  console_info("%s [%s]\n", msg_saving_run_data, clock_text);
+
+  bool ok = write_state(file.stream);
+  return atomic_commit(file, ok) ? 0 : 1;
+}
+
+int state_restore() {
+  input_file file(std::fopen(IncrementalName, "r"));
+  if (!file) {
+    console_info("%s\n", msg_run_data_not_found);
+    return 0;
+  }
+  console_info("%s %s\n", msg_reading_run_data, IncrementalName);
+
+  int error = restore_from(file.get());
+  if (error != 0) {
+    back_to_start();
+    return error;
+  }
+  after_restore = 1;
+  return 0;
+}

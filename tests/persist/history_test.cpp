@@ -1,0 +1,197 @@
+// The history file: reading month lines into their slots (field by field, invalid
+// months reported), writing the slots back in calendar order, and keeping the previous
+// file whenever a write cannot be completed.
+#include "persist/history.h"
+
+#include <sys/stat.h>
+
+#include "lang/catalogue.h"
+#include "persist/persist_fixture.h"
+
+namespace persist_test {
+namespace {
+
+using HistoryTest = PersistTest;
+
+struct slot_values {
+  int month, year;
+  uint32_t hits, files, sites;
+  double kbytes;
+  int first, last;
+};
+
+slot_values slot(int i) {
+  return {history_month[i], history_year[i],  history_hits[i],      history_files[i],
+          history_sites[i], history_kbytes[i], history_first_day[i], history_last_day[i]};
+}
+
+void expect_slot(int i, const slot_values& want) {
+  slot_values got = slot(i);
+  SCOPED_TRACE("slot " + std::to_string(i));
+  EXPECT_EQ(got.month, want.month);
+  EXPECT_EQ(got.year, want.year);
+  EXPECT_EQ(got.hits, want.hits);
+  EXPECT_EQ(got.files, want.files);
+  EXPECT_EQ(got.sites, want.sites);
+  EXPECT_DOUBLE_EQ(got.kbytes, want.kbytes);
+  EXPECT_EQ(got.first, want.first);
+  EXPECT_EQ(got.last, want.last);
+}
+
+void expect_all_empty() {
+  for (int i = 0; i < 12; ++i) expect_slot(i, {0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST_F(HistoryTest, ReadsSlotsAndWritesThemBackInCalendarOrder) {
+  verbosity = 2;
+  write_file("tallyvane.hist",
+             "12 1998 900 800 70 1234 1 31\n"
+             "1 1999 812 640 97 455 1 31\n"
+             "2 1999 10 5 3 7 2 27\n");
+  testing::internal::CaptureStdout();
+  history_read();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(msg_reading_history) + " tallyvane.hist\n");
+  expect_slot(0, {1, 1999, 812, 640, 97, 455, 1, 31});
+  expect_slot(1, {2, 1999, 10, 5, 3, 7, 2, 27});
+  expect_slot(11, {12, 1998, 900, 800, 70, 1234, 1, 31});
+
+  history_kbytes[1] = 7.6;  // kept with its fraction, written rounded
+  testing::internal::CaptureStdout();
+  history_write();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(msg_saving_history) + "\n");
+  EXPECT_EQ(read_file("tallyvane.hist"),
+            "1 1999 812 640 97 455 1 31\n"
+            "2 1999 10 5 3 8 2 27\n"
+            "12 1998 900 800 70 1234 1 31\n");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.hist"});
+}
+
+TEST_F(HistoryTest, WriteLeavesOutEmptySlotsAndMonthsWithoutHits) {
+  history_month[2] = 3;
+  history_year[2] = 2000;
+  history_hits[2] = 0;  // reported month without hits
+  history_files[2] = 5;
+  history_month[4] = 0;  // empty slot holding stray numbers
+  history_hits[4] = 9;
+  history_month[5] = 6;
+  history_year[5] = 2000;
+  history_hits[5] = 4294967295u;
+  history_kbytes[5] = 6e12;
+  history_first_day[5] = 3;
+  history_last_day[5] = 30;
+  history_write();
+  EXPECT_EQ(read_file("tallyvane.hist"), "6 2000 4294967295 0 0 6000000000000 3 30\n");
+}
+
+TEST_F(HistoryTest, InvalidMonthLinesAreReportedAndChangeNoSlot) {
+  struct Case {
+    const char* line;
+    int reported;
+  } cases[] = {
+      {"13 1999 1 1 1 1 1 1\n", 13},
+      {"\n", 0},
+      {"x 1999 1 1 1 1 1 1\n", 0},
+      {"0 1999 1 1 1 1 1 1\n", 0},
+      {"-3 1999 1 1 1 1 1 1\n", -3},
+      {"99999999999 1999 1 1 1 1 1 1\n", 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    write_file("tallyvane.hist", std::string("4 1999 1 2 3 4 5 6\n") + c.line);
+    testing::internal::CaptureStderr();
+    history_read();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_bad_record) + " (mth=" + std::to_string(c.reported) +
+                  ")\n");
+    for (int i = 0; i < 12; ++i) {
+      if (i != 3) expect_slot(i, {0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    expect_slot(3, {4, 1999, 1, 2, 3, 4, 5, 6});
+  }
+}
+
+TEST_F(HistoryTest, LaterLineOfAMonthReplacesFieldByField) {
+  write_file("tallyvane.hist",
+             "3 1999 812 640 97 455 1 31\n"
+             "3 2000 900\n"               // stops after hits: the rest stays
+             "5 1999 10 abc 3 4 5 6\n"    // stops at the bad field
+             "7 1999 4294967297 1 1 1.5 1 2\n");  // counters wrap at 2^32
+  history_read();
+  expect_slot(2, {3, 2000, 900, 640, 97, 455, 1, 31});
+  expect_slot(4, {5, 1999, 10, 0, 0, 0, 0, 0});
+  expect_slot(6, {7, 1999, 1, 1, 1, 1.5, 1, 2});
+}
+
+TEST_F(HistoryTest, MissingFileEmptiesTheSlots) {
+  verbosity = 2;
+  history_month[0] = 1;
+  history_hits[0] = 5;
+  testing::internal::CaptureStdout();
+  history_read();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(msg_history_not_found) + "\n");
+  expect_all_empty();
+
+  verbosity = 1;  // informational messages are level 2 only
+  testing::internal::CaptureStdout();
+  history_read();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(HistoryTest, UnwritableFileIsReportedAndThePreviousOneKept) {
+  verbosity = 2;
+  const std::string previous = "1 1999 812 640 97 455 1 31\n";
+  for (int i = 0; i < 12; ++i) {  // some 700 bytes of history
+    history_month[i] = i + 1;
+    history_year[i] = 1999;
+    history_hits[i] = history_files[i] = history_sites[i] = 4294967295u;
+    history_kbytes[i] = 6e12;
+  }
+
+  // Directory of the file missing.
+  HistoryName = "missing_dir/tallyvane.hist";
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  history_write();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(msg_history_write_error) + " missing_dir/tallyvane.hist\n");
+
+  // Writing fails part-way (the file size limit holds for root as well).
+  HistoryName = "tallyvane.hist";
+  write_file("tallyvane.hist", previous);
+  {
+    file_size_limit limit(200);  // room for the captured message, not for the history
+    testing::internal::CaptureStderr();
+    history_write();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_write_error) + " tallyvane.hist\n");
+  }
+  EXPECT_EQ(read_file("tallyvane.hist"), previous);
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.hist"});
+
+  // Directory without write permission (meaningless for root, who may write anyway).
+  if (geteuid() != 0) {
+    ASSERT_EQ(mkdir("locked", 0755), 0);
+    write_file("locked/tallyvane.hist", previous);
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    HistoryName = "locked/tallyvane.hist";
+    testing::internal::CaptureStderr();
+    history_write();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_write_error) + " locked/tallyvane.hist\n");
+    EXPECT_EQ(read_file("locked/tallyvane.hist"), previous);
+    EXPECT_EQ(dir_entries("locked"), std::vector<std::string>{"tallyvane.hist"});
+    chmod("locked", 0755);
+  }
+
+  // At level 0 the failure is silent.
+  verbosity = 0;
+  HistoryName = "missing_dir/tallyvane.hist";
+  testing::internal::CaptureStderr();
+  history_write();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace persist_test

@@ -1,0 +1,121 @@
+// Shared fixture of the persistence tests: every test runs in a fresh temporary
+// directory with the store at its start-up values and the default file names.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "lang/tables.h"
+#include "stats/model.h"
+#include "stats/tables.h"
+
+namespace persist_test {
+
+inline void reset_store() {
+  clock_year = clock_month = clock_day = clock_hour = clock_min = clock_sec = 0;
+  std::snprintf(last_stamp, sizeof last_stamp, "%s", "00000000000000");
+  after_restore = 0;
+  hits_this_hour = 0;
+  sites_today = 0;
+  reset_counters();
+  for (auto& entry : response_table) entry.count = 0;
+  hnode_table_free(day_site_table);
+  unode_table_free(url_table);
+  hnode_table_free(site_table);
+  rnode_table_free(ref_table);
+  anode_table_free(agent_table);
+  for (int i = 0; i < 12; ++i) {
+    history_month[i] = history_year[i] = 0;
+    history_hits[i] = history_files[i] = history_sites[i] = 0;
+    history_kbytes[i] = 0;
+    history_first_day[i] = history_last_day[i] = 0;
+  }
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Names in a directory, "." by default.
+inline std::vector<std::string> dir_entries(const std::string& dir = ".") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// Makes every write beyond `bytes` bytes fail (EFBIG) until destroyed: the way to make
+// a write fail even for root, who ignores permission bits.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
+};
+
+class PersistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    start_dir_ = here;
+    char tmpl[] = "/tmp/persist_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    work_dir_ = tmpl;
+    ASSERT_EQ(chdir(work_dir_.c_str()), 0);
+    verbosity = 1;  // tests of the informational messages raise it to 2
+    HistoryName = "tallyvane.hist";
+    IncrementalName = "tallyvane.current";
+    reset_store();
+  }
+
+  void TearDown() override {
+    reset_store();
+    verbosity = 2;
+    HistoryName = "tallyvane.hist";
+    IncrementalName = "tallyvane.current";
+    EXPECT_EQ(chdir(start_dir_.c_str()), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir_, ignored);
+  }
+
+  std::string start_dir_;
+  std::string work_dir_;
+};
+
+}  // namespace persist_test

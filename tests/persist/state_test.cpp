@@ -1,0 +1,516 @@
+// The incremental state file: the exact layout written, a full round trip of the
+// month's store, every refusal of a damaged file (with the store back at its start-up
+// values), names that need care (tabs, blanks, over-long), and saves that fail.
+#include "persist/state.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "lang/catalogue.h"
+#include "persist/persist_fixture.h"
+
+namespace persist_test {
+namespace {
+
+using StateTest = PersistTest;
+
+template <typename Node>
+size_t entry_count(const node_table<Node>& table) {
+  size_t n = 0;
+  for (int b = 0; b < hash_buckets; ++b)
+    for (const Node* p = table.bucket[b]; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+std::string num(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::vector<std::string> sorted_entries(const hnode_table& table) {
+  std::vector<std::string> out;
+  for (int b = 0; b < hash_buckets; ++b)
+    for (const hnode* n = table.bucket[b]; n != nullptr; n = n->next)
+      out.push_back(std::string(n->name) + "|" + std::to_string(n->flag) + "|" +
+                    std::to_string(n->count) + "|" + std::to_string(n->files) + "|" +
+                    num(n->bytes));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> sorted_entries(const unode_table& table) {
+  std::vector<std::string> out;
+  for (int b = 0; b < hash_buckets; ++b)
+    for (const unode* n = table.bucket[b]; n != nullptr; n = n->next)
+      out.push_back(std::string(n->name) + "|" + std::to_string(n->flag) + "|" +
+                    std::to_string(n->count) + "|" + num(n->bytes));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+template <typename Node>
+std::vector<std::string> sorted_counts(const node_table<Node>& table) {
+  std::vector<std::string> out;
+  for (int b = 0; b < hash_buckets; ++b)
+    for (const Node* n = table.bucket[b]; n != nullptr; n = n->next)
+      out.push_back(std::string(n->name) + "|" + std::to_string(n->flag) + "|" +
+                    std::to_string(n->count));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Everything the state file carries, in a form that compares with one EXPECT_EQ.
+// Leaves out last_stamp, after_restore and the count of the last response entry,
+// which a restore sets on its own terms.
+std::vector<std::string> dump_store() {
+  std::vector<std::string> out;
+  auto add = [&out](const std::string& label, const std::string& value) {
+    out.push_back(label + "=" + value);
+  };
+  add("clock", std::to_string(clock_year) + "/" + std::to_string(clock_month) + "/" +
+                   std::to_string(clock_day) + " " + std::to_string(clock_hour) + ":" +
+                   std::to_string(clock_min) + ":" + std::to_string(clock_sec));
+  add("totals", std::to_string(total_hits) + " " + std::to_string(total_files) + " " +
+                    std::to_string(total_sites) + " " + std::to_string(total_urls) + " " +
+                    std::to_string(total_refs) + " " + std::to_string(total_agents) + " " +
+                    num(total_bytes));
+  add("trackers", std::to_string(sites_today) + " " + std::to_string(hits_this_hour) + " " +
+                      std::to_string(max_hour_hits) + " " + std::to_string(first_day) + " " +
+                      std::to_string(last_day));
+  for (int d = 0; d < 31; ++d)
+    add("day" + std::to_string(d + 1), std::to_string(day_hits[d]) + " " +
+                                           std::to_string(day_files[d]) + " " +
+                                           num(day_bytes[d]) + " " +
+                                           std::to_string(day_sites[d]));
+  for (int h = 0; h < 24; ++h)
+    add("hour" + std::to_string(h), std::to_string(hour_hits[h]) + " " +
+                                        std::to_string(hour_files[h]) + " " +
+                                        num(hour_bytes[h]));
+  for (int r = 0; r < 40; ++r)
+    add("response" + std::to_string(r), std::to_string(response_table[r].count));
+  for (const auto& e : sorted_entries(site_table)) add("site", e);
+  for (const auto& e : sorted_entries(day_site_table)) add("day_site", e);
+  for (const auto& e : sorted_entries(url_table)) add("url", e);
+  for (const auto& e : sorted_counts(ref_table)) add("ref", e);
+  for (const auto& e : sorted_counts(agent_table)) add("agent", e);
+  return out;
+}
+
+void add_ref(const char* name, int flag, uint32_t count) {
+  char buffer[1024];
+  std::snprintf(buffer, sizeof buffer, "%s", name);
+  ASSERT_EQ(rnode_add(buffer, flag, count, discard_count, ref_table), 0);
+}
+
+// A month in progress with every kind of value: counters near 2^32, byte totals far
+// beyond it, hidden and group entries, a group entry sharing a plain entry's name,
+// names with tabs and blanks, and chains of several entries per bucket.
+void populate_full_month() {
+  clock_year = 1999;
+  clock_month = 3;
+  clock_day = 14;
+  clock_hour = 23;
+  clock_min = 59;
+  clock_sec = 58;
+  std::snprintf(last_stamp, sizeof last_stamp, "%s", "19990314230001");
+  first_day = 2;
+  last_day = 14;
+  total_hits = 4000000000u;
+  total_files = 123;
+  total_sites = 3004;
+  total_urls = 2;
+  total_refs = 2;
+  total_agents = 2;
+  total_bytes = 6442450944123.0;
+  sites_today = 2;
+  hits_this_hour = 17;
+  max_hour_hits = 4294967295u;
+  for (int d = 0; d < 31; ++d) {
+    day_hits[d] = 3 * d + 1;
+    day_files[d] = d;
+    day_sites[d] = 2 * d;
+    day_bytes[d] = 5e9 + d;
+  }
+  for (int h = 0; h < 24; ++h) {
+    hour_hits[h] = 7 * h;
+    hour_files[h] = h;
+    hour_bytes[h] = 4294967296.0 * h + 3;
+  }
+  for (int r = 0; r < response_count; ++r) response_table[r].count = 100 + r;
+
+  ASSERT_EQ(hnode_add("a.example.com", 0, 10, 8, 5000000000.0, discard_count, site_table), 0);
+  ASSERT_EQ(hnode_add("a.example.com", 2, 1, 1, 10, discard_count, site_table), 0);
+  ASSERT_EQ(hnode_add("tab\thost", 0, 2, 1, 300, discard_count, site_table), 0);
+  ASSERT_EQ(hnode_add("hidden.example.com", 1, 3, 3, 1000, discard_count, site_table), 0);
+  ASSERT_EQ(hnode_add("AOL users", 2, 5, 4, 12345, discard_count, site_table), 0);
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "h" + std::to_string(i) + ".example.net";
+    ASSERT_EQ(hnode_add(name.c_str(), 0, i + 1, i, 1024.0 * i, discard_count, site_table), 0);
+  }
+  ASSERT_EQ(hnode_add("a.example.com", 0, 4, 3, 100, discard_count, day_site_table), 0);
+  ASSERT_EQ(hnode_add("tab\thost", 0, 1, 0, 7, discard_count, day_site_table), 0);
+  ASSERT_EQ(unode_add("/index.html", 0, 7, 9e12, discard_count, url_table), 0);
+  ASSERT_EQ(unode_add("/private/", 1, 2, 20, discard_count, url_table), 0);
+  ASSERT_EQ(unode_add("/cgi-bin/*", 2, 3, 30, discard_count, url_table), 0);
+  add_ref("http://ref.example.org/x", 0, 5);
+  add_ref("-", 0, 3);
+  add_ref("*.example.org", 2, 4);
+  ASSERT_EQ(anode_add("Mozilla/4.0 (compatible; MSIE 4.01; Windows 98)", 0, 6, discard_count,
+                      agent_table),
+            0);
+  ASSERT_EQ(anode_add("Lynx", 1, 2, discard_count, agent_table), 0);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size() - 1;
+    lines.push_back(text.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> file_lines(const std::string& path) { return lines_of(read_file(path)); }
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line;
+  return text;
+}
+
+void expect_start_up_state() {
+  EXPECT_EQ(clock_year, 0);
+  EXPECT_EQ(clock_month, 0);
+  EXPECT_EQ(clock_day, 0);
+  EXPECT_EQ(clock_hour, 0);
+  EXPECT_EQ(clock_min, 0);
+  EXPECT_EQ(clock_sec, 0);
+  EXPECT_STREQ(last_stamp, "00000000000000");
+  EXPECT_EQ(after_restore, 0);
+  EXPECT_EQ(sites_today, 0u);
+  EXPECT_EQ(hits_this_hour, 0u);
+  EXPECT_EQ(max_hour_hits, 0u);
+  EXPECT_EQ(total_hits, 0u);
+  EXPECT_EQ(total_sites, 0u);
+  EXPECT_EQ(total_bytes, 0.0);
+  EXPECT_EQ(first_day, 1);
+  EXPECT_EQ(last_day, 1);
+  for (int d = 0; d < 31; ++d) EXPECT_EQ(day_hits[d], 0u);
+  for (int h = 0; h < 24; ++h) EXPECT_EQ(hour_hits[h], 0u);
+  for (int r = 0; r < response_count; ++r) EXPECT_EQ(response_table[r].count, 0u);
+  EXPECT_EQ(entry_count(site_table), 0u);
+  EXPECT_EQ(entry_count(day_site_table), 0u);
+  EXPECT_EQ(entry_count(url_table), 0u);
+  EXPECT_EQ(entry_count(ref_table), 0u);
+  EXPECT_EQ(entry_count(agent_table), 0u);
+}
+
+TEST_F(StateTest, WritesTheExactLayout) {
+  verbosity = 2;
+  clock_year = 1999;
+  clock_month = 3;
+  clock_day = 4;
+  clock_hour = 5;
+  clock_min = 6;
+  clock_sec = 7;
+  total_hits = 5;
+  total_files = 3;
+  total_sites = 1;
+  total_urls = 1;
+  total_refs = 1;
+  total_agents = 1;
+  total_bytes = 5000000000.0;
+  sites_today = 1;
+  hits_this_hour = 2;
+  max_hour_hits = 3;
+  first_day = 4;
+  last_day = 4;
+  day_hits[3] = 5;
+  day_files[3] = 3;
+  day_bytes[3] = 5000000000.4;
+  day_sites[3] = 1;
+  hour_hits[5] = 5;
+  hour_files[5] = 3;
+  hour_bytes[5] = 5000000000.0;
+  response_table[3].count = 3;
+  response_table[39].count = 2;
+  response_table[40].count = 9;  // last entry: not kept
+  ASSERT_EQ(hnode_add("a.example.com", 0, 5, 3, 5e9, discard_count, site_table), 0);
+  ASSERT_EQ(hnode_add("a.example.com", 0, 5, 3, 5e9, discard_count, day_site_table), 0);
+  ASSERT_EQ(unode_add("/x", 0, 3, 4000, discard_count, url_table), 0);
+  add_ref("-", 0, 2);
+  ASSERT_EQ(anode_add("Lynx/2.8", 0, 5, discard_count, agent_table), 0);
+
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(state_save(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(msg_saving_run_data) + " [03/04/1999 05:06:07]\n");
+
+  std::string want =
+      "# Tallyvane V1.22-06 Incremental Data - 03/04/1999 05:06:07\n"
+      "1999 3 4 5 6 7\n"
+      "5 3 1 1 1 1 5000000000\n"
+      "1 2 3 4 4\n";
+  for (int d = 1; d <= 31; ++d) want += d == 4 ? "5 3 5000000000 1\n" : "0 0 0 0\n";
+  for (int h = 0; h < 24; ++h) want += h == 5 ? "5 3 5000000000\n" : "0 0 0\n";
+  for (int r = 0; r < 40; ++r) want += r == 3 ? "3\n" : r == 39 ? "2\n" : "0\n";
+  want +=
+      "# -sites- (monthly)\n"
+      "a.example.com 0 5 3 5000000000\n"
+      "# End Of Table - sites (monthly)\n"
+      "# -sites- (daily)\n"
+      "a.example.com 0 5 3 5000000000\n"
+      "# End Of Table - sites (daily)\n"
+      "# -urls- \n"
+      "/x\n"
+      "0 3 0 4000\n"
+      "# End Of Table - urls\n"
+      "# -referrers- \n"
+      "- (Direct Request)\n"
+      "0 2\n"
+      "# End Of Table - referrers\n"
+      "# -agents- \n"
+      "Lynx/2.8\n"
+      "0 5\n"
+      "# End Of Table - agents\n";
+  EXPECT_EQ(read_file("tallyvane.current"), want);
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
+}
+
+TEST_F(StateTest, RoundTripRestoresTheWholeMonth) {
+  verbosity = 2;
+  populate_full_month();
+  const std::vector<std::string> before = dump_store();
+  ASSERT_EQ(state_save(), 0);
+  const std::string first_file = read_file("tallyvane.current");
+
+  reset_store();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(state_restore(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(msg_reading_run_data) + " tallyvane.current\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_EQ(after_restore, 1);
+  EXPECT_STREQ(last_stamp, "19990314235958");
+  EXPECT_EQ(response_table[40].count, 0u);
+
+  // Saved again, the file holds the same lines; only the order within a bucket differs.
+  ASSERT_EQ(state_save(), 0);
+  std::vector<std::string> again = file_lines("tallyvane.current");
+  std::vector<std::string> first = lines_of(first_file);
+  ASSERT_EQ(again.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + 99),
+            std::vector<std::string>(first.begin(), first.begin() + 99));
+  std::sort(again.begin(), again.end());
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(again, first);
+}
+
+TEST_F(StateTest, ReferrersAndAgentsAreSavedOnlyWhenCounted) {
+  populate_full_month();
+  total_refs = 0;
+  total_agents = 0;
+  ASSERT_EQ(state_save(), 0);
+  std::string text = read_file("tallyvane.current");
+  EXPECT_NE(text.find("# -referrers- \n# End Of Table - referrers\n"
+                      "# -agents- \n# End Of Table - agents\n"),
+            std::string::npos);
+
+  reset_store();
+  ASSERT_EQ(state_restore(), 0);
+  EXPECT_EQ(entry_count(ref_table), 0u);
+  EXPECT_EQ(entry_count(agent_table), 0u);
+  EXPECT_EQ(entry_count(url_table), 3u);
+}
+
+TEST_F(StateTest, MissingFileIsNoError) {
+  verbosity = 2;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(state_restore(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(msg_run_data_not_found) + "\n");
+  expect_start_up_state();
+}
+
+int find_line(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  ADD_FAILURE() << "no line " << prefix;
+  return 0;
+}
+
+// Damages a copy of a valid file in one place and expects the restore to refuse it
+// with the step's number, leaving the store as it was at start-up.
+TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
+  populate_full_month();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> valid = file_lines("tallyvane.current");
+
+  using lines_t = std::vector<std::string>;
+  auto cut_at = [](int n) { return [n](lines_t& l) { l.resize(n); }; };
+  auto set_line = [](int n, const char* text) { return [n, text](lines_t& l) { l[n] = text; }; };
+  auto cut_before = [](const char* prefix, int offset = 0) {
+    return [prefix, offset](lines_t& l) { l.resize(find_line(l, prefix) + offset); };
+  };
+  auto set_after = [](const char* prefix, int offset, const char* text) {
+    return [prefix, offset, text](lines_t& l) { l[find_line(l, prefix) + offset] = text; };
+  };
+  constexpr int day1 = 4, hour0 = 35, response0 = 59;
+
+  struct Case {
+    const char* what;
+    int error;
+    std::function<void(lines_t&)> damage;
+  } cases[] = {
+      {"empty file", 1, cut_at(0)},
+      {"foreign head line", 1, set_line(0, "# Another Program V1.0\n")},
+      {"cut after the head", 2, cut_at(1)},
+      {"clock month 13", 2, set_line(1, "1999 13 14 23 59 58\n")},
+      {"clock month 0", 2, set_line(1, "1999 0 14 23 59 58\n")},
+      {"clock day 0", 2, set_line(1, "1999 3 0 23 59 58\n")},
+      {"clock day 32", 2, set_line(1, "1999 3 32 23 59 58\n")},
+      {"clock hour 24", 2, set_line(1, "1999 3 14 24 59 58\n")},
+      {"clock hour -1", 2, set_line(1, "1999 3 14 -1 59 58\n")},
+      {"clock minute 60", 2, set_line(1, "1999 3 14 23 60 58\n")},
+      {"clock year of five digits", 2, set_line(1, "19999 3 14 23 59 58\n")},
+      {"clock number that does not convert", 2, set_line(1, "1999 3 x 23 59 58\n")},
+      {"clock line short", 2, set_line(1, "1999 3 14\n")},
+      {"cut after the clock", 3, cut_at(2)},
+      {"totals with a word", 3, set_line(2, "1 2 3 4 5 six 7\n")},
+      {"totals short", 3, set_line(2, "1 2 3 4 5 6\n")},
+      {"totals with a negative counter", 3, set_line(2, "-1 2 3 4 5 6 7\n")},
+      {"cut after the totals", 4, cut_at(3)},
+      {"first day 0", 4, set_line(3, "2 17 99 0 14\n")},
+      {"last day 32", 4, set_line(3, "2 17 99 2 32\n")},
+      {"trackers short", 4, set_line(3, "2 17 99 2\n")},
+      {"cut in the day lines", 5, cut_at(day1 + 10)},
+      {"day line with a word", 5, set_line(day1 + 30, "1 2 many 4\n")},
+      {"day line with infinite bytes", 5, set_line(day1, "1 2 inf 4\n")},
+      {"cut after the day lines", 6, cut_at(hour0)},
+      {"hour line short", 6, set_line(hour0 + 23, "1 2\n")},
+      {"cut in the response lines", 7, cut_at(response0 + 39)},
+      {"response line not a number", 7, set_line(response0 + 5, "-\n")},
+      {"cut after the response lines", 8, cut_at(response0 + 40)},
+      {"monthly head wrong", 8, set_line(response0 + 40, "# -sitez- (monthly)\n")},
+      {"monthly site without files and bytes", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 0 1\n")},
+      {"monthly site with a bad number", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 0 1 x 5\n")},
+      {"monthly site with trailing garbage", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 0 1 1 5x\n")},
+      {"monthly site without a name", 8, set_after("# -sites- (monthly)", 1, "0 1 1 5\n")},
+      {"monthly site with an unknown flag", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 7 1 1 5\n")},
+      {"monthly site line empty", 8, set_after("# -sites- (monthly)", 1, "\n")},
+      {"cut inside the monthly sites", 9, cut_before("# End Of Table - sites (monthly)")},
+      {"daily head wrong", 9, set_after("# -sites- (daily)", 0, "# sites (daily)\n")},
+      {"daily site with a bad number", 9,
+       set_after("# -sites- (daily)", 1, "a.example.com 0 -1 1 5\n")},
+      {"cut after the daily sites", 10, cut_before("# -urls- ")},
+      {"url head wrong", 10, set_after("# -urls- ", 0, "# -urls-\n")},
+      {"url number line begins with a letter", 10, set_after("# -urls- ", 2, "x 7 0 9\n")},
+      {"url number line begins with a blank", 10, set_after("# -urls- ", 2, " 0 7 0 9\n")},
+      {"url number line with a bad count", 10, set_after("# -urls- ", 2, "0 x 0 9\n")},
+      {"url number line short", 10, set_after("# -urls- ", 2, "0 7 0\n")},
+      {"url name without its number line", 10, cut_before("# -urls- ", 2)},
+      {"cut after the urls", 11, cut_before("# -referrers- ")},
+      {"referrer number line begins with a letter", 11,
+       set_after("# -referrers- ", 2, "a 5\n")},
+      {"referrer number line without count", 11, set_after("# -referrers- ", 2, "0\n")},
+      {"referrer name without its number line", 11, cut_before("# -referrers- ", 2)},
+      {"cut after the referrers", 12, cut_before("# -agents- ")},
+      {"agent head wrong", 12, set_after("# -agents- ", 0, "# -agent- \n")},
+      {"agent number line begins with a letter", 12, set_after("# -agents- ", 2, "z 6\n")},
+      {"agent number line with a negative count", 12, set_after("# -agents- ", 2, "0 -6\n")},
+      {"agent name without its number line", 12, cut_before("# -agents- ", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines_t lines = valid;
+    c.damage(lines);
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_restore(), c.error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    expect_start_up_state();
+  }
+}
+
+TEST_F(StateTest, MissingEndOfTheAgentsIsAccepted) {
+  populate_full_month();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> before = dump_store();
+  std::vector<std::string> lines = file_lines("tallyvane.current");
+  ASSERT_EQ(lines.back(), "# End Of Table - agents\n");
+  lines.pop_back();
+  write_file("tallyvane.current", join(lines));
+  reset_store();
+  EXPECT_EQ(state_restore(), 0);
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_EQ(after_restore, 1);
+}
+
+TEST_F(StateTest, OverLongNamesAreCutToTheirLimits) {
+  clock_year = 1999;
+  clock_month = 3;
+  clock_day = 1;
+  total_refs = 1;
+  total_agents = 1;
+  ASSERT_EQ(state_save(), 0);
+  std::vector<std::string> lines = file_lines("tallyvane.current");
+  const std::string site(100, 's'), url = "/" + std::string(199, 'u'),
+                    ref = "http://" + std::string(293, 'r'), agent(100, 'g');
+  auto insert_after = [&lines](const char* head, const std::vector<std::string>& record) {
+    int at = find_line(lines, head) + 1;
+    lines.insert(lines.begin() + at, record.begin(), record.end());
+  };
+  insert_after("# -sites- (monthly)", {site + " 0 1 1 5\n"});
+  insert_after("# -sites- (daily)", {site + " 0 1 1 5\n"});
+  insert_after("# -urls- ", {url + "\n", "0 1 0 5\n"});
+  insert_after("# -referrers- ", {ref + "\n", "0 1\n"});
+  insert_after("# -agents- ", {agent + "\n", "0 1\n"});
+  write_file("tallyvane.current", join(lines));
+
+  reset_store();
+  ASSERT_EQ(state_restore(), 0);
+  EXPECT_EQ(sorted_entries(site_table), std::vector<std::string>{site.substr(0, 64) + "|0|1|1|5"});
+  EXPECT_EQ(sorted_entries(day_site_table),
+            std::vector<std::string>{site.substr(0, 64) + "|0|1|1|5"});
+  EXPECT_EQ(sorted_entries(url_table), std::vector<std::string>{url.substr(0, 128) + "|0|1|5"});
+  EXPECT_EQ(sorted_counts(ref_table), std::vector<std::string>{ref.substr(0, 256) + "|0|1"});
+  EXPECT_EQ(sorted_counts(agent_table), std::vector<std::string>{agent.substr(0, 64) + "|0|1"});
+}
+
+TEST_F(StateTest, FailedSaveKeepsThePreviousFile) {
+  populate_full_month();
+
+  IncrementalName = "missing_dir/tallyvane.current";
+  EXPECT_EQ(state_save(), 1);
+  EXPECT_TRUE(dir_entries().empty());
+
+  IncrementalName = "tallyvane.current";
+  write_file("tallyvane.current", "previous state\n");
+  {
+    file_size_limit limit(4096);  // far smaller than the state of this month
+    EXPECT_EQ(state_save(), 1);
+  }
+  EXPECT_EQ(read_file("tallyvane.current"), "previous state\n");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
+
+  // The next save that can be completed replaces it.
+  EXPECT_EQ(state_save(), 0);
+  EXPECT_EQ(file_lines("tallyvane.current").back(), "# End Of Table - agents\n");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
+}
+
+}  // namespace
+}  // namespace persist_test
