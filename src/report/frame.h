@@ -15,3 +15,17 @@ void write_page_foot();
 // Copies text into out (size out_size) with & < > " written as entities; the
 // result is always terminated and cut at a whole character. Returns out.
 const char* html_escape(const char* text, char* out, size_t out_size);
+
+// A report page opened for writing as report_file for the life of the object; the
+// destructor closes it and clears report_file. ok() is false when it cannot be opened.
+class page_output {
+ public:
+  explicit page_output(const char* file_name);
+  ~page_output();
+  page_output(const page_output&) = delete;
+  page_output& operator=(const page_output&) = delete;
+  bool ok() const { return stream_ != nullptr; }
+
+ private:
+  FILE* stream_ = nullptr;
+};

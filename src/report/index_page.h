@@ -4,3 +4,7 @@
 
 // 0 written, 1 when the file cannot be opened.
 int write_index_page();
+
+// The month the year chart begins with: the month after the newest month held in the
+// history (1 after 12, and 1 for an empty history).
+int index_first_month();

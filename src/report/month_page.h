@@ -13,3 +13,9 @@ void write_page_menu();
 void write_month_summary();
 void write_daily_table();
 void write_hourly_table();
+
+// Full month name of month 1-12 in the edition's language; "" outside that range.
+const char* report_month_name(int month);
+
+// value / total * 100 in double precision; 0 when the value or the total is 0.
+double report_percent(double value, double total);

@@ -1,0 +1,131 @@
+// The country section of the monthly page: sums the month's sites by the last label of
+// their names into the country table (at report time, once per month), picks the
+// busiest countries, has the pie chart drawn and writes the table. Country names come
+// from the edition's table and are written as they are.
+#include "report/countries.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "charts/charts.h"
+#include "driver/settings.h"
+#include "lang/catalogue.h"
+#include "lang/tables.h"
+#include "report/frame.h"
+#include "report/month_page.h"
+#include "stats/model.h"
+#include "stats/tables.h"
+
+namespace {
+
+constexpr int chart_slices = 10;
+
+unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
+
+void spacer() { std::fputs(spacer_row, report_file); }
+
+// Plain and hidden sites count; group entries would count their members twice.
+void sum_sites_into_countries() {
+  for (int b = 0; b < hash_buckets; ++b) {
+    for (const hnode* n = site_table.bucket[b]; n; n = n->next) {
+      if (n->flag == flag_group) continue;
+      country_entry& entry = country_table[country_index(n->name)];
+      entry.count += n->count;
+      entry.files += n->files;
+      entry.bytes += n->bytes;
+    }
+  }
+}
+
+// Places every entry into the n slots in descending order of hits; an entry must have
+// strictly more hits to pass a placed one, so ties keep table order. Returns the
+// number of entries with hits.
+int select_countries(country_entry** slots, int n) {
+  for (int i = 0; i < n; ++i) slots[i] = nullptr;
+  int seen = 0;
+  for (country_entry& entry : country_table) {
+    if (entry.count != 0) ++seen;
+    for (int i = 0; i < n; ++i) {
+      if (!slots[i]) {
+        slots[i] = &entry;
+        break;
+      }
+      if (entry.count > slots[i]->count) {
+        for (int k = n - 1; k > i; --k) slots[k] = slots[k - 1];
+        slots[i] = &entry;
+        break;
+      }
+    }
+  }
+  return seen;
+}
+
+}  // namespace
+
+void write_top_countries() {
+  const int n = (TopCountries > 0 && top_countries) ? TopCountries : 0;
+
+  sum_sites_into_countries();
+  const int seen = select_countries(top_countries, n);
+
+  uint32_t counts[chart_slices] = {};
+  const char* names[chart_slices] = {"", "", "", "", "", "", "", "", "", ""};
+  for (int i = 0; i < n && i < chart_slices; ++i) {
+    if (!top_countries[i]) continue;
+    counts[i] = top_countries[i]->count;
+    names[i] = top_countries[i]->text;
+  }
+
+  const char* month = report_month_name(clock_month);
+  char title[256];
+  std::snprintf(title, sizeof title, "%s %s %d", msg_country_usage, month, clock_year);
+  char chart_name[64];
+  std::snprintf(chart_name, sizeof chart_name, "ctry_usage_%02d%d.gif", clock_month,
+                clock_year % 100);
+  country_pie_chart(chart_name, title, total_hits, counts, names);
+
+  std::fprintf(report_file, "<A NAME=\"TOPCTRYS\"></A>\n");
+  std::fprintf(report_file, "<IMG SRC=\"%s\" ALT=\"%s\" HEIGHT=300 WIDTH=512><P>\n", chart_name,
+               title);
+
+  int shown = 0;
+  for (int i = 0; i < n; ++i)
+    if (top_countries[i] && top_countries[i]->count != 0) ++shown;
+
+  std::fputs(table_start, report_file);
+  spacer();
+  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=CENTER COLSPAN=8>%s %d %s %d %s</TH></TR>\n",
+               "#C0C0C0", msg_top, shown, msg_of, seen, msg_total_countries);
+  spacer();
+  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">#</FONT></TH>\n",
+               "#C0C0C0");
+  const char* const measures[][2] = {
+      {"#008040", msg_hits}, {"#0080FF", msg_files}, {"#FF0000", msg_kbytes}};
+  for (const auto& measure : measures)
+    std::fprintf(report_file,
+                 "<TH BGCOLOR=\"%s\" ALIGN=center COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n",
+                 measure[0], measure[1]);
+  std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n",
+               "#00E0FF", msg_country);
+  spacer();
+
+  for (int i = 0; i < n; ++i) {
+    const country_entry* entry = top_countries[i];
+    if (!entry || entry->count == 0) continue;
+    std::fprintf(report_file,
+                 "<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=left><FONT SIZE=\"-1\">%s</FONT></TD></TR>\n",
+                 i + 1, ul(entry->count), report_percent(entry->count, total_hits), ul(entry->files),
+                 report_percent(entry->files, total_files), entry->bytes / 1024,
+                 report_percent(entry->bytes, total_bytes), entry->text);
+  }
+
+  spacer();
+  std::fprintf(report_file, "</TABLE>\n<P>\n");
+}

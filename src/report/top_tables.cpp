@@ -1,0 +1,240 @@
+// The top tables of the monthly page: sites, URLs, referrers and user agents. Each
+// writer picks the N busiest entries of its node table in one walk into its working
+// array (no sorting, no copying of the table) and writes them as a numbered table.
+// Names from the log are written HTML-escaped; group names are the operator's own
+// patterns and are written as given.
+#include "report/top_tables.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/settings.h"
+#include "lang/catalogue.h"
+#include "report/frame.h"
+#include "report/month_page.h"
+#include "stats/model.h"
+#include "stats/tables.h"
+
+namespace {
+
+// Room for the longest name (a referrer of 256 characters) with every character
+// written as the longest entity.
+constexpr size_t escape_buffer_size = 2048;
+
+unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
+
+// One walk over the table: hidden entries are left out, each other entry is placed
+// before the first slot whose count it reaches (so on ties the later entry of the walk
+// comes first). Returns the number of filled slots.
+template <typename Node>
+int select_top(node_table<Node>& table, Node** slots, int n) {
+  for (int i = 0; i < n; ++i) slots[i] = nullptr;
+  for (int b = 0; b < hash_buckets; ++b) {
+    for (Node* node = table.bucket[b]; node; node = node->next) {
+      if (node->flag == flag_hidden) continue;
+      for (int i = 0; i < n; ++i) {
+        if (!slots[i]) {
+          slots[i] = node;
+          break;
+        }
+        if (node->count >= slots[i]->count) {
+          if (i < n - 1) std::memmove(&slots[i + 1], &slots[i], sizeof(Node*) * (n - 1 - i));
+          slots[i] = node;
+          break;
+        }
+      }
+    }
+  }
+  int filled = 0;
+  while (filled < n && slots[filled]) ++filled;
+  return filled;
+}
+
+int shown_count(int filled, uint32_t total) {
+  return static_cast<uint32_t>(filled) > total ? static_cast<int>(total) : filled;
+}
+
+void spacer() { std::fputs(spacer_row, report_file); }
+
+// Anchor, table start, heading and column heads of a section.
+void section_head(const char* anchor, int columns, int shown, uint32_t total,
+                  const char* heading, const char* const measures[][2], int measure_count,
+                  const char* name_column) {
+  std::fputs(anchor, report_file);
+  std::fputs(table_start, report_file);
+  spacer();
+  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=CENTER COLSPAN=%d>%s %d %s %lu %s</TH></TR>\n",
+               "#C0C0C0", columns, msg_top, shown, msg_of, ul(total), heading);
+  spacer();
+  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">#</FONT></TH>\n",
+               "#C0C0C0");
+  for (int k = 0; k < measure_count; ++k)
+    std::fprintf(report_file,
+                 "<TH BGCOLOR=\"%s\" ALIGN=center COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n",
+                 measures[k][0], measures[k][1]);
+  std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n",
+               "#00E0FF", name_column);
+  spacer();
+}
+
+void section_end() {
+  spacer();
+  std::fprintf(report_file, "</TABLE>\n<P>\n");
+}
+
+void row_start(int flag) {
+  if (GroupShading && flag == flag_group)
+    std::fprintf(report_file, "<TR BGCOLOR=\"%s\">\n", "#D0D0E0");
+  else
+    std::fprintf(report_file, "<TR>\n");
+}
+
+// Name cell of sites, user agents and grouped URLs: plain text, groups in bold.
+void plain_name_cell(const char* name, int flag) {
+  if (flag == flag_group) {
+    if (GroupHighlight)
+      std::fprintf(report_file, "<STRONG>%s</STRONG></FONT></TD></TR>\n", name);
+    else
+      std::fprintf(report_file, "%s</FONT></TD></TR>\n", name);
+    return;
+  }
+  char escaped[escape_buffer_size];
+  std::fprintf(report_file, "%s</FONT></TD></TR>\n", html_escape(name, escaped, sizeof escaped));
+}
+
+const char* const hits_only[][2] = {{"#008040", msg_hits}};
+
+}  // namespace
+
+void write_top_sites() {
+  if (TopSites < 1 || !top_sites) return;
+  const int filled = select_top(site_table, top_sites, TopSites);
+  if (filled == 0) return;
+
+  const char* const measures[][2] = {
+      {"#008040", msg_hits}, {"#0080FF", msg_files}, {"#FF0000", msg_kbytes}};
+  section_head("<A NAME=\"TOPSITES\"></A>\n",
+               8,
+               shown_count(filled, total_sites), total_sites, msg_total_sites, measures, 3,
+               msg_hostname_column);
+  for (int j = 0; j < filled; ++j) {
+    const hnode* node = top_sites[j];
+    row_start(node->flag);
+    std::fprintf(report_file,
+                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
+                 j + 1, ul(node->count), report_percent(node->count, total_hits), ul(node->files),
+                 report_percent(node->files, total_files), node->bytes / 1024,
+                 report_percent(node->bytes, total_bytes));
+    plain_name_cell(node->name, node->flag);
+  }
+  section_end();
+}
+
+void write_top_urls() {
+  if (TopURLs < 1 || !top_urls) return;
+  const int filled = select_top(url_table, top_urls, TopURLs);
+  if (filled == 0) return;
+
+  const char* const measures[][2] = {{"#008040", msg_hits}, {"#FF0000", msg_kbytes}};
+  section_head("<A NAME=\"TOPURLS\"></A>\n",
+               6,
+               shown_count(filled, total_urls), total_urls, msg_total_urls, measures, 2, msg_url);
+  const char* host = HostName ? HostName : "localhost";
+  for (int j = 0; j < filled; ++j) {
+    const unode* node = top_urls[j];
+    row_start(node->flag);
+    std::fprintf(report_file,
+                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
+                 j + 1, ul(node->count), report_percent(node->count, total_hits), node->bytes / 1024,
+                 report_percent(node->bytes, total_bytes));
+    if (node->flag == flag_group) {
+      plain_name_cell(node->name, node->flag);
+      continue;
+    }
+    char escaped[escape_buffer_size];
+    html_escape(node->name, escaped, sizeof escaped);
+    if (std::strstr(node->name, "://"))
+      std::fprintf(report_file, "<A HREF=\"%s\">%s</A></FONT></TD></TR>\n", escaped, escaped);
+    else if (UseHTTPS)
+      std::fprintf(report_file, "<A HREF=\"https://%s%s\">%s</A></FONT></TD></TR>\n", host, escaped,
+                   escaped);
+    else
+      std::fprintf(report_file, "<A HREF=\"http://%s%s\">%s</A></FONT></TD></TR>\n", host, escaped,
+                   escaped);
+  }
+  section_end();
+}
+
+void write_top_refs() {
+  if (total_refs == 0) return;
+  if (TopReferrers < 1 || !top_refs) return;
+  const int filled = select_top(ref_table, top_refs, TopReferrers);
+  if (filled == 0) return;
+
+  section_head("<A NAME=\"TOPREFS\"></A>\n",
+               4,
+               shown_count(filled, total_refs), total_refs, msg_total_refs, hits_only, 1,
+               msg_referrer);
+  for (int j = 0; j < filled; ++j) {
+    const rnode* node = top_refs[j];
+    row_start(node->flag);
+    std::fprintf(report_file,
+                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
+                 j + 1, ul(node->count), report_percent(node->count, total_hits));
+    if (node->flag == flag_group) {
+      if (GroupHighlight)
+        std::fprintf(report_file, "<STRONG>%s</STRONG>", node->name);
+      else
+        std::fprintf(report_file, "%s", node->name);
+    } else {
+      char escaped[escape_buffer_size];
+      html_escape(node->name, escaped, sizeof escaped);
+      if (node->name[0] != '-')
+        std::fprintf(report_file, "<A HREF=\"%s\">%s</A>", escaped, escaped);
+      else
+        std::fprintf(report_file, "%s", escaped);
+    }
+    std::fprintf(report_file, "</FONT></TD></TR>\n");
+  }
+  section_end();
+}
+
+void write_top_agents() {
+  if (total_agents == 0) return;
+  if (TopAgents < 1 || !top_agents) return;
+  const int filled = select_top(agent_table, top_agents, TopAgents);
+  if (filled == 0) return;
+
+  section_head("<A NAME=\"TOPAGENTS\"></A>\n",
+               4,
+               shown_count(filled, total_agents), total_agents, msg_total_agents, hits_only, 1,
+               msg_user_agent);
+  for (int j = 0; j < filled; ++j) {
+    const anode* node = top_agents[j];
+    row_start(node->flag);
+    std::fprintf(report_file,
+                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
+                 j + 1, ul(node->count), report_percent(node->count, total_hits));
+    plain_name_cell(node->name, node->flag);
+  }
+  section_end();
+}
