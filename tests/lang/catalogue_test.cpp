@@ -5,9 +5,17 @@
 
 #include "lang/catalogue.h"
 #include "lang/catalogue_entries.h"
+#include "lang/edition_texts.h"
 #include "lang/tables.h"
 
 namespace {
+
+TEST(EnglishCatalogue, EveryEntryAndTableRowHasItsExactText) {
+  edition_texts::expect_catalogue(edition_texts::edition::en);
+  edition_texts::expect_help_lines(expected_help_en,
+                                   static_cast<int>(sizeof expected_help_en / sizeof *expected_help_en));
+  edition_texts::expect_tables(edition_texts::edition::en);
+}
 
 TEST(EnglishCatalogue, HelpListHas26LinesIncludingExtensionOption) {
   ASSERT_EQ(msg_help_count, 26);

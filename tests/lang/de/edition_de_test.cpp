@@ -6,9 +6,17 @@
 
 #include "lang/catalogue.h"
 #include "lang/catalogue_entries.h"
+#include "lang/edition_texts.h"
 #include "lang/tables.h"
 
 namespace {
+
+TEST(GermanCatalogue, EveryEntryAndTableRowHasItsExactText) {
+  edition_texts::expect_catalogue(edition_texts::edition::de);
+  edition_texts::expect_help_lines(expected_help_de,
+                                   static_cast<int>(sizeof expected_help_de / sizeof *expected_help_de));
+  edition_texts::expect_tables(edition_texts::edition::de);
+}
 
 TEST(GermanCatalogue, UmlautsAreSingleLatin1Bytes) {
   EXPECT_STREQ(msg_records, "Eintr\xe4ge");
