@@ -36,10 +36,11 @@ int newest_month() {
   return month;
 }
 
-// Days of a history month; never below one, so a damaged slot cannot divide by zero.
-uint32_t history_days(int slot) {
-  const int days = history_last_day[slot] - history_first_day[slot] + 1;
-  return days < 1 ? 1u : static_cast<uint32_t>(days);
+// Days of a history month; never below one, so a damaged slot cannot divide by zero,
+// and counted in 64 bits, so day numbers far apart cannot overflow.
+uint64_t history_days(int slot) {
+  const int64_t days = static_cast<int64_t>(history_last_day[slot]) - history_first_day[slot] + 1;
+  return days < 1 ? 1u : static_cast<uint64_t>(days);
 }
 
 const char* abbrev(int month) { return (month >= 1 && month <= 12) ? month_abbrev[month - 1] : ""; }
@@ -110,15 +111,15 @@ int write_index_page() {
   for (int step = 0; step < 12; ++step) {
     if (--slot < 0) slot = 11;
     if (history_month[slot] == 0 && history_files[slot] == 0) continue;
-    const uint32_t days = history_days(slot);
+    const uint64_t days = history_days(slot);
     std::fprintf(report_file,
                  "<TR><TD><A HREF=\"usage_%02d%02d.%s\"><FONT SIZE=\"-1\">%s %d</FONT></A></TD>\n",
                  history_month[slot], history_year[slot] % 100, extension,
                  abbrev(history_month[slot]), history_year[slot]);
     std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
-                 ul(history_hits[slot] / days));
+                 ul(static_cast<uint32_t>(history_hits[slot] / days)));
     std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
-                 ul(history_files[slot] / days));
+                 ul(static_cast<uint32_t>(history_files[slot] / days)));
     std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
                  ul(history_sites[slot]));
     std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%.0f</FONT></TD>\n",

@@ -25,10 +25,11 @@ namespace {
 unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
 // Days the month's averages divide by: never below one, so a damaged clock
-// (last_day before first_day) cannot divide by zero.
-uint32_t month_days() {
-  const int days = last_day - first_day + 1;
-  return days < 1 ? 1u : static_cast<uint32_t>(days);
+// (last_day before first_day) cannot divide by zero; counted in 64 bits, so restored
+// day numbers far apart cannot overflow.
+uint64_t month_days() {
+  const int64_t days = static_cast<int64_t>(last_day) - first_day + 1;
+  return days < 1 ? 1u : static_cast<uint64_t>(days);
 }
 
 void table_head() { std::fputs(table_start, report_file); }
@@ -127,7 +128,7 @@ void write_page_menu() {
 }
 
 void write_month_summary() {
-  const uint32_t ndays = month_days();
+  const uint64_t ndays = month_days();
 
   table_head();
   spacer();
@@ -153,10 +154,10 @@ void write_month_summary() {
   for (uint32_t hits : day_hits)
     if (hits > max_day) max_day = hits;
   count_row(msg_max_hits_day, max_day);
-  count_row(msg_avg_hits_day, total_hits / ndays);
+  count_row(msg_avg_hits_day, static_cast<uint32_t>(total_hits / ndays));
   count_row(msg_max_hits_hour, max_hour_hits);
   count_row(msg_avg_hits_hour,
-            static_cast<uint32_t>(total_hits / (static_cast<uint64_t>(ndays) * 24u)));
+            static_cast<uint32_t>(total_hits / (ndays * 24u)));
   spacer();
 
   std::fprintf(report_file,
@@ -218,7 +219,7 @@ void write_daily_table() {
 }
 
 void write_hourly_table() {
-  const uint32_t ndays = month_days();
+  const uint64_t ndays = month_days();
 
   if (!HourlyGraph) std::fprintf(report_file, "<A NAME=\"HOURSTATS\"></A>\n");
   table_head();
@@ -256,12 +257,13 @@ void write_hourly_table() {
                    "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
                    "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
                    "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n",
-                   ul(values[k] / ndays), ul(values[k]), report_percent(values[k], totals[k]));
+                   ul(static_cast<uint32_t>(values[k] / ndays)), ul(values[k]),
+                   report_percent(values[k], totals[k]));
     std::fprintf(report_file,
                  "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
                  "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
                  "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD></TR>\n",
-                 hour_bytes[h] / ndays / 1024, hour_bytes[h] / 1024,
+                 hour_bytes[h] / static_cast<double>(ndays) / 1024, hour_bytes[h] / 1024,
                  report_percent(hour_bytes[h], total_bytes));
   }
 

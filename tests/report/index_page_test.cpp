@@ -2,6 +2,8 @@
 // that cannot be opened.
 #include <sys/stat.h>
 
+#include <climits>
+
 #include "report/index_page.h"
 #include "report/page_fixture.h"
 
@@ -78,6 +80,7 @@ TEST_F(IndexPage, NewerYearFirstGapsSkippedAndTwoDigitYears) {
 TEST_F(IndexPage, EmptyDayRangeDividesByOneDay) {
   put_month(4, 1999, 90, 60, 5, 10, 12, 11);  // last day right before the first: 0 days
   put_month(5, 1999, 80, 40, 5, 10, 12, 3);   // further back: a negative count
+  put_month(6, 1999, 70, 30, 5, 10, INT_MIN, INT_MAX);  // the widest range: 2^32 days
   ASSERT_EQ(write_index_page(), 0);
   const std::string page = read_file("index.html");
   EXPECT_TRUE(contains(page, R"(<FONT SIZE="-1">Apr 1999</FONT></A></TD>
@@ -87,6 +90,10 @@ TEST_F(IndexPage, EmptyDayRangeDividesByOneDay) {
   EXPECT_TRUE(contains(page, R"(<FONT SIZE="-1">May 1999</FONT></A></TD>
 <TD ALIGN=right><FONT SIZE="-1">80</FONT></TD>
 <TD ALIGN=right><FONT SIZE="-1">40</FONT></TD>
+)"));
+  EXPECT_TRUE(contains(page, R"(<FONT SIZE="-1">Jun 1999</FONT></A></TD>
+<TD ALIGN=right><FONT SIZE="-1">0</FONT></TD>
+<TD ALIGN=right><FONT SIZE="-1">0</FONT></TD>
 )"));
 }
 

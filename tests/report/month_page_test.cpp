@@ -2,6 +2,8 @@
 // guard against an empty day range, and a page that cannot be opened.
 #include <sys/stat.h>
 
+#include <climits>
+
 #include "report/month_page.h"
 #include "report/page_fixture.h"
 
@@ -156,6 +158,7 @@ TEST_F(MonthPage, AveragesUseIntegerDivisionAndNeverDivideByZero) {
       {1, 3, "33", "1", "<B>16</B>"},        // 100 hits over 3 days; hour 0 holds 50
       {10, 9, "100", "4", "<B>50</B>"},      // a damaged clock counts as one day
       {5, -30, "100", "4", "<B>50</B>"},
+      {INT_MIN, INT_MAX, "0", "0", "<B>0</B>"},  // the widest range: 2^32 days, no overflow
   };
   for (const Case& c : cases) {
     first_day = c.first;
@@ -170,7 +173,9 @@ TEST_F(MonthPage, AveragesUseIntegerDivisionAndNeverDivideByZero) {
                                       c.per_hour + "</B>"))
         << c.first << ".." << c.last;
     const std::string hourly = capture(write_hourly_table);
-    EXPECT_TRUE(contains(hourly, std::string("<B>0</B></FONT></TD>\n<TD ALIGN=right><FONT SIZE=\"-1\">") + c.hour_avg))
+    EXPECT_TRUE(contains(hourly, std::string("<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>0</B></FONT></TD>\n"
+                                             "<TD ALIGN=right><FONT SIZE=\"-1\">") +
+                                     c.hour_avg))
         << c.first << ".." << c.last;
   }
 }
