@@ -352,11 +352,26 @@ int read_site_section(FILE* in, char* line, hnode_table& table, const char* add_
   return 0;
 }
 
+// A line beginning with "# End Of Table " ends the section unless a number line
+// follows it: then it is the name of a record (user agents are whatever text a client
+// sent), which the writer puts on its own line like any other. A real section end is
+// followed by the next head or by the end of the file, never by a digit. Looking ahead
+// needs a file that can seek back; one that cannot takes the line as the section end.
+bool is_section_end(FILE* in, const char* line) {
+  if (!starts_with(line, table_end)) return false;
+  const long mark = std::ftell(in);
+  if (mark < 0) return true;
+  char next[line_size];
+  const bool record = next_line(in, next) && std::isdigit(static_cast<unsigned char>(next[0]));
+  if (std::fseek(in, mark, SEEK_SET) != 0) return true;
+  return !record;
+}
+
 // Reads the name line of a two-line record into name (cut to limit) and its number
 // line into numbers. 0 at the section end (or the end of the file), 1 for a record,
 // -1 when the number line is missing or does not begin with a digit.
 int read_record_lines(FILE* in, char* name, char* numbers, size_t limit) {
-  if (!next_line(in, name) || starts_with(name, table_end)) return 0;
+  if (!next_line(in, name) || is_section_end(in, name)) return 0;
   strip_line_end(name);
   cut_to(name, limit);
   if (!next_line(in, numbers) || !std::isdigit(static_cast<unsigned char>(numbers[0])))

@@ -445,6 +445,23 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
   }
 }
 
+// A user agent is any text a client sends, so it may begin like a section end; such a
+// name is followed by its number line, which no real section end ever is.
+TEST_F(StateTest, NamesThatLookLikeASectionEndReadBack) {
+  populate_full_month();
+  total_agents = 4;
+  ASSERT_EQ(unode_add("# End Of Table - urls", 2, 4, 40, discard_count, url_table), 0);
+  ASSERT_EQ(anode_add("# End Of Table - agents", 0, 3, discard_count, agent_table), 0);
+  ASSERT_EQ(anode_add("# End Of Table 12", 0, 1, discard_count, agent_table), 0);
+  const std::vector<std::string> before = dump_store();
+  ASSERT_EQ(state_save(), 0);
+
+  reset_store();
+  ASSERT_EQ(state_restore(), 0);
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_EQ(after_restore, 1);
+}
+
 TEST_F(StateTest, MissingEndOfTheAgentsIsAccepted) {
   populate_full_month();
   ASSERT_EQ(state_save(), 0);
