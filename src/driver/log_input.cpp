@@ -154,8 +154,8 @@ bool log_open(const char* name) {
   return true;
 }
 
-bool log_read_line(char* buf, int max) {
-  if (!in.is_open || max <= 0) return false;
+int log_read_line(char* buf, int max) {
+  if (!in.is_open || max <= 0) return 0;
   const size_t room = static_cast<size_t>(max) - 1;
   size_t n = 0;
   while (n < room) {
@@ -170,9 +170,9 @@ bool log_read_line(char* buf, int max) {
     in.pos += take;
     if (newline != nullptr) break;
   }
-  if (n == 0) return false;
+  if (n == 0) return 0;
   buf[n] = '\0';
-  return true;
+  return static_cast<int>(n);
 }
 
 void log_close() { release(); }

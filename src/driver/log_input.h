@@ -8,8 +8,9 @@
 // Opens the named log (nullptr: standard input). false when it cannot be opened.
 bool log_open(const char* name);
 
-// Reads the next line into buf (size max); false at the end of the input.
-bool log_read_line(char* buf, int max);
+// Reads the next line into buf (size max) and terminates it. Returns the number of
+// characters read, NUL bytes of the line included; 0 at the end of the input.
+int log_read_line(char* buf, int max);
 
 // Closes a named log file and releases the read buffers (safe to call twice).
 void log_close();

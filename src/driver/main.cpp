@@ -62,10 +62,11 @@ Node** make_top_array(int& count, const char* no_memory_message) {
   return slots;
 }
 
-// An over-long line has been reported; the reads up to its end are dropped.
+// An over-long line has been reported; the reads up to its end are dropped. A read
+// is full by its count of characters: NUL bytes in the line do not shorten it.
 void discard_rest_of_line() {
-  while (log_read_line(line_buffer, line_size)) {
-    if (std::strlen(line_buffer) < static_cast<size_t>(line_size - 1)) {
+  while (const int length = log_read_line(line_buffer, line_size)) {
+    if (length < line_size - 1) {
       if (Debug) console_error("%s\n", line_buffer);
       return;
     }
@@ -74,10 +75,10 @@ void discard_rest_of_line() {
 }
 
 void read_log() {
-  while (log_read_line(line_buffer, line_size)) {
+  while (const int length = log_read_line(line_buffer, line_size)) {
     ++records_read;
 
-    if (std::strlen(line_buffer) == static_cast<size_t>(line_size - 1)) {
+    if (length == line_size - 1) {
       ++records_bad;
       console_error("%s", msg_oversized_record);
       if (Debug)
@@ -88,10 +89,12 @@ void read_log() {
       continue;
     }
 
-    std::memcpy(line_copy, line_buffer, std::strlen(line_buffer) + 1);
+    // The untouched copy is only ever shown with Debug. The header test can read the
+    // split line: splitting only changes blanks, and "format=" holds none.
+    if (Debug) std::memcpy(line_copy, line_buffer, std::strlen(line_buffer) + 1);
 
     if (!parse_line()) {
-      if (records_read == 1 && std::strncmp(line_copy, "format=", 7) == 0) {
+      if (records_read == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
         ++records_ignored;
         console_info("%s\n", msg_header_record);
       } else {

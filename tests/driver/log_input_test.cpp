@@ -123,9 +123,9 @@ TEST(LogInput, EmbeddedNulIsCopied) {
   temp_file file(std::string("ab\0cd\nef\n", 9));
   ASSERT_TRUE(log_open(file.path.c_str()));
   char buf[16];
-  ASSERT_TRUE(log_read_line(buf, sizeof buf));
+  EXPECT_EQ(log_read_line(buf, sizeof buf), 6);  // the NUL counts as read
   EXPECT_EQ(std::string(buf, 7), std::string("ab\0cd\n\0", 7));
-  ASSERT_TRUE(log_read_line(buf, sizeof buf));
+  EXPECT_EQ(log_read_line(buf, sizeof buf), 3);
   EXPECT_STREQ(buf, "ef\n");
   log_close();
 }

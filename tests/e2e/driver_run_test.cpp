@@ -95,6 +95,20 @@ TEST(DriverRun, DebugEchoesTheLines) {
   EXPECT_EQ(r.out, "");  // neither -T nor level 2
 }
 
+// NUL bytes do not shorten a read: a long line that holds some is still one
+// over-long record, and its continuation reads are dropped with it.
+TEST(DriverRun, OverlongLineWithNulBytes) {
+  run_dir dir;
+  std::string long_line(9000, 'n');
+  long_line[10] = '\0';    // inside the first read
+  long_line[5000] = '\0';  // inside the first continuation read
+  dir.put("nul.log", std::string(good_1) + long_line + "\n" + good_2);
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "-T", "nul.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Error: Skipping oversized log record\n");
+  EXPECT_TRUE(matches(r.out, summary("3 records \\(1 bad\\) ", "in", "seconds"))) << r.out;
+}
+
 TEST(DriverRun, GermanWords) {
   run_dir dir;
   const mixed_log log;
