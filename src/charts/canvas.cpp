@@ -155,8 +155,11 @@ int year_chart(const char* file_name, const char* title, int first_month,
     if (r > 0) chart_bar(im, 311 + 15 * k, static_cast<int>(127 - r * 98), 10, 127, orange);
   }
 
-  double max_kbytes = kbytes[0];
-  for (int i = 1; i < 12; ++i)
+  // The largest value above 0, else 1. Starting from 0 keeps an undefined value (a
+  // damaged history line can hold "nan") from standing in for the maximum: the
+  // ratios below then stay at most 1 and every bar top fits an int.
+  double max_kbytes = 0;
+  for (int i = 0; i < 12; ++i)
     if (kbytes[i] > max_kbytes) max_kbytes = kbytes[i];
   if (!(max_kbytes > 0)) max_kbytes = 1.0;
   std::snprintf(number, sizeof number, "%.0f", max_kbytes);

@@ -1,4 +1,5 @@
 // Year chart and the shared canvas: palette, frame, bars, scales and legend.
+#include <cmath>
 #include <cstring>
 
 #include "charts/chart_fixture.h"
@@ -180,6 +181,26 @@ TEST_F(YearChart, ScaleNumbersShowTheMaxima) {
   EXPECT_EQ(box_diff(im.get(), expected.get(), 6, 20, 18, 60), 0);
   EXPECT_EQ(box_diff(im.get(), expected.get(), 492, 20, 505, 50), 0);
   EXPECT_EQ(box_diff(im.get(), expected.get(), 492, 124, 505, 160), 0);
+}
+
+TEST_F(YearChart, UndefinedKilobytesDoNotHideTheMaximum) {
+  // A damaged history line can hold "nan"; in the first slot it must not become the
+  // scale, or the other months' ratios exceed 1 and their bar tops leave the int range.
+  year_data d;
+  d.kbytes[0] = std::nan("");
+  d.kbytes[1] = 500;
+  d.kbytes[2] = 250;
+  image_ptr im = draw(d);
+  ASSERT_TRUE(im);
+  gdImagePtr p = im.get();
+  image_ptr expected = scratch(512, 256);
+  scale_text(expected.get(), 493, 130, "500");
+  EXPECT_EQ(box_diff(p, expected.get(), 492, 124, 505, 160), 0);
+  EXPECT_EQ(at(p, 316, 200), grey);        // January: no bar
+  EXPECT_EQ(at(p, 316 + 15, 133), grey);   // February: full scale, from row 134
+  EXPECT_EQ(at(p, 316 + 15, 134), black);
+  EXPECT_EQ(at(p, 316 + 30, 182), grey);   // March: half scale, from row 183
+  EXPECT_EQ(at(p, 316 + 30, 183), black);
 }
 
 TEST_F(YearChart, LegendIsCentredAt400) {
