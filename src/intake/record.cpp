@@ -108,6 +108,17 @@ void strip_ends(char* text) {
   text[len - 2] = '\0';
 }
 
+// strstr for the short needles of this step: the library's general search costs
+// more than a hop from one candidate first character to the next.
+char* find_text(char* text, const char* needle) {
+  const size_t rest = std::strlen(needle + 1);
+  if (needle[0] == '\0') return text;
+  for (char* p = std::strchr(text, needle[0]); p != nullptr; p = std::strchr(p + 1, needle[0])) {
+    if (std::strncmp(p + 1, needle + 1, rest) == 0) return p;
+  }
+  return nullptr;
+}
+
 void set_slash(char* text) {
   text[0] = '/';
   text[1] = '\0';
@@ -129,7 +140,7 @@ void normalise_url(char* url) {
 
   decode_percent(url);
 
-  const char* scheme_end = std::strstr(url, "://");
+  const char* scheme_end = find_text(url, "://");
   const size_t lower_end = scheme_end ? static_cast<size_t>(scheme_end - url) : 0;
   const bool* ok = allowed().ok;
   size_t i = 0;
@@ -145,7 +156,7 @@ void normalise_url(char* url) {
   }
 
   for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
-    char* hit = std::strstr(url, alias->name);
+    char* hit = find_text(url, alias->name);
     if (hit != nullptr && (hit == url || hit[-1] == '/')) {
       *hit = '\0';
       if (url[0] == '\0') set_slash(url);
@@ -270,6 +281,9 @@ record_outcome record_step() {
 
   // Normalisation.
   for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
+  // The site lookups come last; their index slots load while the rest is normalised.
+  hnode_prefetch(rec.host, site_table);
+  hnode_prefetch(rec.host, day_site_table);
   normalise_url(rec.url);
   normalise_referrer(rec.referrer);
   if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);

@@ -123,8 +123,11 @@ int hex_digit_value(int c) {
 
 char* decode_percent(char* text) {
   if (text == nullptr) return nullptr;
-  const char* in = text;
-  char* out = text;
+  // Everything before the first '%' stays as it is.
+  char* first = std::strchr(text, '%');
+  if (first == nullptr) return text;
+  const char* in = first;
+  char* out = first;
   while (*in != '\0') {
     if (in[0] == '%' && in[1] >= '2' && in[1] <= '7') {
       int value = 16 * hex_digit_value(in[1]);

@@ -75,17 +75,25 @@ static void arena_release(node_index& index) {
 // ---------------------------------------------------------------------------------
 // Hashing.
 
-// One pass over at most limit bytes of name: the chain hash of those bytes (signed
-// bytes, h = h*31 + c) and their count; *cut tells whether the name went on.
+// The chain hash of at most limit bytes of name (signed bytes, h = h*31 + c) and
+// their count; cut tells whether the name went on. The length comes first, so that
+// the hash can take four bytes per step: one multiply by 31^4 on the dependency
+// chain instead of four by 31 (the same value modulo 2^32).
 static uint32_t measure_name(const char* name, size_t limit, size_t& length, bool& cut) {
+  const size_t n = strnlen(name, limit + 1);
+  cut = n > limit;
+  length = cut ? limit : n;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  auto at = [p](size_t i) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[i])));
+  };
   uint32_t h = 0;
-  size_t n = 0;
-  while (n < limit && name[n] != '\0') {
-    h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(name[n])));
-    ++n;
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    h = h * (31u * 31u * 31u * 31u) +
+        (at(i) * (31u * 31u * 31u) + at(i + 1) * (31u * 31u) + at(i + 2) * 31u + at(i + 3));
   }
-  length = n;
-  cut = (n == limit && name[n] != '\0');
+  for (; i < length; ++i) h = h * 31u + at(i);
   return h;
 }
 
@@ -162,7 +170,7 @@ struct node_kind<anode> {
 // name lives right behind the record in the same arena piece.
 template <typename Node>
 static Node* create_record(node_table<Node>& table, const char* name, size_t length,
-                           uint32_t hash, bool cut) {
+                           bool cut) {
   void* piece = arena_alloc(table.index, sizeof(Node) + length + 1);
   if (piece == nullptr) return nullptr;
   Node* node = static_cast<Node*>(piece);
@@ -173,7 +181,6 @@ static Node* create_record(node_table<Node>& table, const char* name, size_t len
   node->flag = flag_plain;
   node_kind<Node>::zero(node);
   node->next = nullptr;
-  node->hash = hash;
   if (cut) node_kind<Node>::warn_cut();
   return node;
 }
@@ -182,8 +189,8 @@ template <typename Node>
 static Node* new_node(const char* name, node_table<Node>& table) {
   size_t length;
   bool cut;
-  uint32_t hash = measure_name(name, node_kind<Node>::limit, length, cut);
-  return create_record(table, name, length, hash, cut);
+  measure_name(name, node_kind<Node>::limit, length, cut);
+  return create_record(table, name, length, cut);
 }
 
 hnode* new_hnode(const char* name, hnode_table& table) { return new_node(name, table); }
@@ -199,9 +206,8 @@ constexpr size_t index_first_capacity = 1024;
 static bool is_group(int flag) { return flag == flag_group; }
 
 template <typename Node>
-static bool same_entry(const Node* node, uint32_t hash, bool group, const char* name,
-                       size_t length) {
-  return node->hash == hash && is_group(node->flag) == group &&
+static bool same_entry(const Node* node, bool group, const char* name, size_t length) {
+  return is_group(node->flag) == group &&
          std::memcmp(node->name, name, length) == 0 && node->name[length] == '\0';
 }
 
@@ -210,14 +216,14 @@ template <typename Node>
 static bool index_reserve(node_index& index) {
   if ((index.used + 1) * 8 <= index.capacity * 5) return true;
   size_t capacity = index.capacity == 0 ? index_first_capacity : index.capacity * 2;
-  void** slots = static_cast<void**>(std::calloc(capacity, sizeof(void*)));
+  index_slot* slots = static_cast<index_slot*>(std::calloc(capacity, sizeof(index_slot)));
   if (slots == nullptr) return false;
   size_t mask = capacity - 1;
   for (size_t i = 0; i < index.capacity; ++i) {
-    void* entry = index.slots[i];
-    if (entry == nullptr) continue;
-    size_t s = slot_of(static_cast<Node*>(entry)->hash, mask);
-    while (slots[s] != nullptr) s = (s + 1) & mask;
+    const index_slot& entry = index.slots[i];
+    if (entry.node == nullptr) continue;
+    size_t s = slot_of(entry.hash, mask);
+    while (slots[s].node != nullptr) s = (s + 1) & mask;
     slots[s] = entry;
   }
   std::free(index.slots);
@@ -233,7 +239,7 @@ static void index_release(node_index& index) {
     index.slots = nullptr;
     index.capacity = 0;
   } else if (index.slots != nullptr) {
-    std::memset(index.slots, 0, index.capacity * sizeof(void*));
+    std::memset(index.slots, 0, index.capacity * sizeof(index_slot));
   }
   index.used = 0;
 }
@@ -254,9 +260,11 @@ static Node* find_or_create(node_table<Node>& table, const char* name, int flag,
   if (index.capacity != 0) {
     size_t mask = index.capacity - 1;
     s = slot_of(hash, mask);
-    while (index.slots[s] != nullptr) {
-      Node* node = static_cast<Node*>(index.slots[s]);
-      if (same_entry(node, hash, group, name, length)) return node;
+    while (index.slots[s].node != nullptr) {
+      if (index.slots[s].hash == hash) {
+        Node* node = static_cast<Node*>(index.slots[s].node);
+        if (same_entry(node, group, name, length)) return node;
+      }
       s = (s + 1) & mask;
     }
   }
@@ -265,19 +273,28 @@ static Node* find_or_create(node_table<Node>& table, const char* name, int flag,
     if (!index_reserve<Node>(index)) return nullptr;
     size_t mask = index.capacity - 1;
     s = slot_of(hash, mask);
-    while (index.slots[s] != nullptr) s = (s + 1) & mask;
+    while (index.slots[s].node != nullptr) s = (s + 1) & mask;
   }
 
-  Node* node = create_record(table, name, length, hash, cut);
+  Node* node = create_record(table, name, length, cut);
   if (node == nullptr) return nullptr;
   node->flag = flag;
   int b = bucket_of(hash);
   node->next = table.bucket[b];
   table.bucket[b] = node;
-  index.slots[s] = node;
+  index.slots[s] = {node, hash};
   ++index.used;
   created = true;
   return node;
+}
+
+void hnode_prefetch(const char* name, const hnode_table& table) {
+  const node_index& index = table.index;
+  if (index.capacity == 0) return;
+  size_t length;
+  bool cut;
+  const uint32_t hash = measure_name(name, hnode_name_limit, length, cut);
+  __builtin_prefetch(&index.slots[slot_of(hash, index.capacity - 1)]);
 }
 
 // A new entry that is not a group entry is counted, and hidden when its name

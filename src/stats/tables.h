@@ -29,7 +29,6 @@ struct hnode {
   uint32_t files;  // requests with status 200
   double bytes;
   hnode* next;
-  uint32_t hash;   // full name hash, kept for the lookup index
 };
 
 struct unode {
@@ -38,7 +37,6 @@ struct unode {
   uint32_t count;
   double bytes;
   unode* next;
-  uint32_t hash;
 };
 
 struct rnode {
@@ -46,7 +44,6 @@ struct rnode {
   int flag;
   uint32_t count;
   rnode* next;
-  uint32_t hash;
 };
 
 struct anode {
@@ -54,14 +51,20 @@ struct anode {
   int flag;
   uint32_t count;
   anode* next;
-  uint32_t hash;
 };
 
 // Lookup index and storage shared by all table kinds (private to tables.cpp).
 struct arena_block;
 
+// A slot keeps the full name hash next to its record, so probes that meet another
+// name are settled without touching that record.
+struct index_slot {
+  void* node;
+  uint32_t hash;
+};
+
 struct node_index {
-  void** slots = nullptr;   // open addressing, power-of-two capacity
+  index_slot* slots = nullptr;  // open addressing, power-of-two capacity
   size_t capacity = 0;
   size_t used = 0;
   arena_block* arena = nullptr;  // records and names
@@ -106,6 +109,10 @@ int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t
 int rnode_add(char* name, int flag, uint32_t count, uint32_t& counter, rnode_table& table);
 int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
               anode_table& table);
+
+// Starts loading the index slot where name's entry lives or would go, so that an add
+// of the same name a little later does not wait for memory. Changes nothing.
+void hnode_prefetch(const char* name, const hnode_table& table);
 
 // Release every record of a table; it is empty and usable afterwards.
 void hnode_table_free(hnode_table& table);

@@ -255,6 +255,24 @@ TEST_F(TablesTest, ReleaseEmptiesAndTableStaysUsable) {
   EXPECT_EQ(url_table.bucket[name_hash("/page7")]->count, 2u);
 }
 
+// Names of every length around the four-byte steps of the hash, with bytes above
+// 0x7f (signed in the hash), land in their chain and are found again; a prefetch of
+// a name changes nothing.
+TEST_F(TablesTest, SignedBytesOfAnyLengthLandInTheirChain) {
+  const std::string pattern = "\xe9x\xfc\x80yz\xff\xc4w";
+  for (size_t length = 1; length <= pattern.size(); ++length) {
+    const std::string name = pattern.substr(0, length);
+    hnode_prefetch(name.c_str(), site_table);
+    ASSERT_EQ(hnode_add(name.c_str(), flag_plain, 1, 0, 0, counter_, site_table), 0);
+    ASSERT_EQ(hnode_add(name.c_str(), flag_plain, 1, 0, 0, counter_, site_table), 0);
+    const hnode* head = site_table.bucket[name_hash(name.c_str())];
+    ASSERT_NE(head, nullptr) << length;
+    EXPECT_EQ(head->name, name) << length;
+    EXPECT_EQ(head->count, 2u) << length;
+  }
+  EXPECT_EQ(counter_, static_cast<uint32_t>(pattern.size()));
+}
+
 TEST_F(TablesTest, ManyDistinctNamesStayConsistent) {
   constexpr int names = 200000;
   auto name_of = [](int i) { return std::to_string(i % 251) + ".host" + std::to_string(i) + ".net"; };
