@@ -111,8 +111,8 @@ void strip_ends(char* text) {
 // strstr for the short needles of this step: the library's general search costs
 // more than a hop from one candidate first character to the next.
 char* find_text(char* text, const char* needle) {
-  const size_t rest = std::strlen(needle + 1);
   if (needle[0] == '\0') return text;
+  const size_t rest = std::strlen(needle + 1);
   for (char* p = std::strchr(text, needle[0]); p != nullptr; p = std::strchr(p + 1, needle[0])) {
     if (std::strncmp(p + 1, needle + 1, rest) == 0) return p;
   }
