@@ -57,15 +57,30 @@ bool atomic_open(atomic_file& file, const char* target) {
     return false;
   }
 
+  // Rewriting a file in place keeps its permission bits and fails when the file may
+  // not be written; the replacement does the same, so a file the operator made
+  // read-only stays untouched and a file shared with a group stays shared.
+  struct stat existing {};
+  const bool exists = ::stat(target, &existing) == 0 && S_ISREG(existing.st_mode);
+  if (exists && ::access(target, W_OK) != 0) {
+    file.temp[0] = '\0';
+    return false;
+  }
+
   int fd = ::mkstemp(file.temp);
   if (fd < 0) {
     file.temp[0] = '\0';
     return false;
   }
-  // mkstemp creates the file with mode 0600; give it what open(2) would have given.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  // mkstemp creates the file with mode 0600; give it the target's mode, or what
+  // open(2) would have given a new file.
+  if (exists) {
+    ::fchmod(fd, existing.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
 
   file.stream = ::fdopen(fd, "w");
   if (file.stream == nullptr) {

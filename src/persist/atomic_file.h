@@ -11,7 +11,8 @@ struct atomic_file {
 };
 
 // Opens a temporary file beside target (target + ".tmpXXXXXX") for writing, with the
-// permission bits a newly created file would get. false when it cannot be made.
+// target's permission bits, or those a newly created file would get when there is no
+// target yet. false when it cannot be made or an existing target may not be written.
 bool atomic_open(atomic_file& file, const char* target);
 
 // Flushes, syncs and closes the temporary file and renames it over the target when

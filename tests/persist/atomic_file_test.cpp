@@ -3,6 +3,7 @@
 #include "persist/atomic_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "persist/persist_fixture.h"
 
@@ -11,12 +12,42 @@ namespace {
 
 using AtomicFileTest = PersistTest;
 
-TEST_F(AtomicFileTest, CommitReplacesTargetWithNormalPermissions) {
-  write_file("target", "old contents\n");
+TEST_F(AtomicFileTest, CommitCreatesTargetWithNormalPermissions) {
   mode_t old_mask = umask(027);
   atomic_file file;
   ASSERT_TRUE(atomic_open(file, "target"));
   umask(old_mask);
+  std::fputs("contents\n", file.stream);
+  ASSERT_TRUE(atomic_commit(file, true));
+  struct stat info {};
+  ASSERT_EQ(stat("target", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // 0666 less the umask of the open
+}
+
+TEST_F(AtomicFileTest, ExistingTargetKeepsItsPermissions) {
+  write_file("shared", "old\n");
+  ASSERT_EQ(chmod("shared", 0664), 0);
+  atomic_file file;
+  ASSERT_TRUE(atomic_open(file, "shared"));
+  std::fputs("new\n", file.stream);
+  ASSERT_TRUE(atomic_commit(file, true));
+  struct stat info {};
+  ASSERT_EQ(stat("shared", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0664u);
+
+  // A read-only target is refused, as rewriting it in place would be.
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ASSERT_EQ(chmod("shared", 0444), 0);
+  atomic_file refused;
+  EXPECT_FALSE(atomic_open(refused, "shared"));
+  EXPECT_EQ(read_file("shared"), "new\n");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"shared"});
+}
+
+TEST_F(AtomicFileTest, CommitReplacesTarget) {
+  write_file("target", "old contents\n");
+  atomic_file file;
+  ASSERT_TRUE(atomic_open(file, "target"));
   EXPECT_EQ(std::string(file.temp).rfind("target.tmp", 0), 0u) << file.temp;
   EXPECT_EQ(read_file("target"), "old contents\n") << "target touched before the commit";
   std::fputs("new contents\n", file.stream);
@@ -24,9 +55,6 @@ TEST_F(AtomicFileTest, CommitReplacesTargetWithNormalPermissions) {
   ASSERT_TRUE(atomic_commit(file, true));
   EXPECT_EQ(read_file("target"), "new contents\n");
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"target"});
-  struct stat info {};
-  ASSERT_EQ(stat("target", &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);  // 0666 less the umask of the open
 }
 
 TEST_F(AtomicFileTest, FailedCommitKeepsPreviousFileAndRemovesTemporary) {
