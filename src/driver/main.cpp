@@ -14,6 +14,7 @@
 #include "driver/console.h"
 #include "driver/log_input.h"
 #include "driver/options.h"
+#include "driver/read_ahead.h"
 #include "driver/settings.h"
 #include "intake/parser.h"
 #include "intake/record.h"
@@ -121,6 +122,44 @@ void read_log() {
   }
 }
 
+// The same loop over lines parsed ahead on other threads (never with Debug, whose
+// messages show the raw lines).
+void read_log_ahead() {
+  while (parsed_line* line = read_ahead_next()) {
+    ++records_read;
+
+    if (line->overlong) {
+      ++records_bad;
+      console_error("%s\n", msg_oversized_record);
+      continue;
+    }
+
+    if (line->notes.truncated != 0) print_parse_notes(line->notes, line->line);
+    if (!line->shaped) {
+      if (line->header) {
+        ++records_ignored;
+        console_info("%s\n", msg_header_record);
+      } else {
+        ++records_bad;
+        console_error("%s (%lu)\n", msg_bad_record, records_read);
+      }
+      continue;
+    }
+
+    switch (record_account(line->rec, line->prep)) {
+      case record_counted:
+        break;
+      case record_ignored:
+        ++records_ignored;
+        break;
+      case record_bad_date:
+        ++records_bad;
+        break;
+    }
+  }
+  read_ahead_stop();
+}
+
 void print_summary(std::time_t start, std::time_t finish) {
   std::printf("%lu %s ", records_read, msg_records);
   if (records_ignored != 0) {
@@ -211,7 +250,10 @@ int main(int argc, char* argv[]) {
   top_agents = make_top_array<anode>(TopAgents, msg_no_mem_agents);
 
   const std::time_t start = std::time(nullptr);
-  read_log();
+  if (!Debug && read_ahead_start())
+    read_log_ahead();
+  else
+    read_log();
 
   // End of the run.
   const bool damaged = log_failed();

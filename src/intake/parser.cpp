@@ -32,12 +32,12 @@ struct char_class {
 
 constexpr char_class split_class;
 
-// Prints a truncation warning; with Debug the whole field follows, taken from
-// line_buffer (it ends at its NUL).
-void truncation_warning(const char* message, int field_start) {
+// Prints a truncation warning; with Debug the whole field follows, taken from the
+// split line (it ends at its NUL).
+void truncation_warning(const char* message, const char* line, int field_start) {
   console_error("%s", message);
   if (Debug)
-    console_error(": %s\n", line_buffer + field_start);
+    console_error(": %s\n", line + field_start);
   else
     console_error("\n");
 }
@@ -47,25 +47,25 @@ void truncation_warning(const char* message, int field_start) {
 // end e, otherwise e - 1, so the last character of the line is never copied.
 // Returns true when it stopped on another character (the field was too long); pos
 // then moves to the field's end. Finally pos steps over the NUL unless it is at e.
-bool copy_field(char* dst, int n, int& pos, int e) {
+bool copy_field(const char* line, char* dst, int n, int& pos, int e) {
   const int limit = (pos + n < e) ? pos + n : e - 1;
   const int room = limit > pos ? limit - pos : 0;
-  const char* src = line_buffer + pos;
+  const char* src = line + pos;
   const void* nul = std::memchr(src, '\0', static_cast<size_t>(room));
   const int len = nul ? static_cast<int>(static_cast<const char*>(nul) - src) : room;
   std::memcpy(dst, src, static_cast<size_t>(len));
   dst[len] = '\0';
   int i = pos + len;
-  const bool too_long = line_buffer[i] != '\0';
-  if (too_long) i += static_cast<int>(std::strlen(line_buffer + i));
+  const bool too_long = line[i] != '\0';
+  if (too_long) i += static_cast<int>(std::strlen(line + i));
   if (i != e) ++i;
   pos = i;
   return too_long;
 }
 
 // Moves pos to the next NUL (at e at the latest) and over it unless it is at e.
-void skip_field(int& pos, int e) {
-  pos += static_cast<int>(std::strlen(line_buffer + pos));
+void skip_field(const char* line, int& pos, int e) {
+  pos += static_cast<int>(std::strlen(line + pos));
   if (pos != e) ++pos;
 }
 
@@ -81,12 +81,14 @@ unsigned long read_bytes(const char* text) {
 
 }  // namespace
 
-void split_fields() {
+void split_fields() { split_fields(line_buffer); }
+
+void split_fields(char* line) {
   // Inside quotes only the closing quote matters (blanks stay, parentheses and
   // brackets are not counted), so a quoted stretch is skipped in one search.
   int parens = 0;
   int brackets = 0;
-  char* p = line_buffer;
+  char* p = line;
   for (;;) {
     unsigned char c;
     while (!split_class.special[c = static_cast<unsigned char>(*p)]) ++p;
@@ -122,8 +124,23 @@ void split_fields() {
 }
 
 int parse_line() {
-  LogRecord& rec = log_record;
-  const int e = static_cast<int>(std::strlen(line_buffer));
+  parse_notes notes;
+  const int shaped = parse_fields(line_buffer, log_record, notes);
+  if (notes.truncated != 0) print_parse_notes(notes, line_buffer);
+  return shaped;
+}
+
+void print_parse_notes(const parse_notes& notes, const char* line) {
+  const char* const messages[4] = {msg_trunc_host, msg_trunc_date, msg_trunc_request,
+                                   msg_trunc_referrer};
+  for (int f = 0; f < 4; ++f) {
+    if (notes.truncated & (1u << f)) truncation_warning(messages[f], line, notes.start[f]);
+  }
+}
+
+int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
+  notes.truncated = 0;
+  const int e = static_cast<int>(std::strlen(line));
   rec.host[0] = '\0';
   rec.date_text[0] = '\0';
   rec.url[0] = '\0';
@@ -131,42 +148,47 @@ int parse_line() {
   rec.agent[0] = '\0';
   rec.status = 0;
   rec.bytes = 0;
-  split_fields();
+  split_fields(line);
+
+  // Notes a field that was cut, with where it starts for the Debug form.
+  auto cut = [&notes](unsigned field, int start) {
+    notes.truncated = static_cast<unsigned char>(notes.truncated | (1u << field));
+    notes.start[field] = start;
+  };
 
   int pos = 0;
   int start = pos;
-  if (copy_field(rec.host, host_size - 1, pos, e)) truncation_warning(msg_trunc_host, start);
+  if (copy_field(line, rec.host, host_size - 1, pos, e)) cut(0, start);
 
-  skip_field(pos, e);  // identity
-  skip_field(pos, e);  // user
+  skip_field(line, pos, e);  // identity
+  skip_field(line, pos, e);  // user
 
-  const void* bracket = std::memchr(line_buffer + pos, '[', static_cast<size_t>(e - pos));
+  const void* bracket = std::memchr(line + pos, '[', static_cast<size_t>(e - pos));
   if (!bracket) return 0;
-  pos = static_cast<int>(static_cast<const char*>(bracket) - line_buffer);
+  pos = static_cast<int>(static_cast<const char*>(bracket) - line);
 
   start = pos;
-  if (copy_field(rec.date_text, date_size - 1, pos, e)) truncation_warning(msg_trunc_date, start);
+  if (copy_field(line, rec.date_text, date_size - 1, pos, e)) cut(1, start);
   if (rec.date_text[0] != '[' || rec.date_text[1] == '\0' || rec.date_text[2] == '\0' ||
       rec.date_text[3] != '/')
     return 0;
   if (pos >= e) return 0;
 
   start = pos;
-  if (copy_field(rec.url, url_size - 1, pos, e)) truncation_warning(msg_trunc_request, start);
+  if (copy_field(line, rec.url, url_size - 1, pos, e)) cut(2, start);
   if (rec.url[0] != '"') return 0;
   if (pos >= e) return 0;
 
-  rec.status = read_int(line_buffer + pos);
-  skip_field(pos, e);
+  rec.status = read_int(line + pos);
+  skip_field(line, pos, e);
 
-  const char first = line_buffer[pos];
-  rec.bytes = (first >= '0' && first <= '9') ? read_bytes(line_buffer + pos) : 0;
-  skip_field(pos, e);
+  const char first = line[pos];
+  rec.bytes = (first >= '0' && first <= '9') ? read_bytes(line + pos) : 0;
+  skip_field(line, pos, e);
 
   start = pos;
-  if (copy_field(rec.referrer, referrer_size - 1, pos, e))
-    truncation_warning(msg_trunc_referrer, start);
+  if (copy_field(line, rec.referrer, referrer_size - 1, pos, e)) cut(3, start);
 
-  copy_field(rec.agent, agent_size - 1, pos, e);  // a longer agent is cut silently
+  copy_field(line, rec.agent, agent_size - 1, pos, e);  // a longer agent is cut silently
   return 1;
 }

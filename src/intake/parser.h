@@ -25,10 +25,27 @@ struct LogRecord {
 
 extern LogRecord log_record;
 
-// In-place splitting of line_buffer: blanks outside quotes, brackets and
-// parentheses become NUL.
+// In-place splitting of line_buffer (or of another line): blanks outside quotes,
+// brackets and parentheses become NUL.
 void split_fields();
+void split_fields(char* line);
 
 // Fills log_record from line_buffer: 1 when the line has the shape of a log line,
 // 0 when not. Prints the four truncation warnings (level 1; Debug adds the field).
 int parse_line();
+
+// The fields that were cut while parsing one line, in field order (host, date,
+// request, referrer), and where each of them starts in the split line.
+struct parse_notes {
+  unsigned char truncated = 0;  // bit f set: field f was cut
+  int start[4] = {};
+};
+
+// parse_line for any line and record, printing nothing: splits line in place and
+// notes the cut fields. Touches no process-wide state, so it may run on a thread of
+// its own.
+int parse_fields(char* line, LogRecord& rec, parse_notes& notes);
+
+// Prints the truncation warnings of one parsed line in field order (level 1; Debug
+// adds the field, taken from the split line).
+void print_parse_notes(const parse_notes& notes, const char* line);

@@ -52,10 +52,6 @@ inline int date_number(const char* text) {
   return value;
 }
 
-struct record_date {
-  int month, day, year, hour, minute, second;
-};
-
 // Reads the date fields out of date_text. false when the date is unusable.
 bool read_date(const char* date_text, char (&d)[date_size], record_date& out) {
   // A zero-padded copy, so every offset below reads inside the field and a short
@@ -82,7 +78,7 @@ bool read_date(const char* date_text, char (&d)[date_size], record_date& out) {
          out.day <= 31 && out.hour >= 0;
 }
 
-void build_stamp(const char (&d)[date_size], int month) {
+void build_stamp(const char (&d)[date_size], int month, char (&record_stamp)[15]) {
   std::memcpy(record_stamp, d + 8, 4);
   record_stamp[4] = static_cast<char>('0' + month / 10);
   record_stamp[5] = static_cast<char>('0' + month % 10);
@@ -234,13 +230,28 @@ void close_day(int day) {
 
 }  // namespace
 
-record_outcome record_step() {
-  LogRecord& rec = log_record;
-
-  // Date check and stamp.
+void record_prepare(LogRecord& rec, record_prep& prep) {
   char d[date_size];
-  record_date t;
-  if (!read_date(rec.date_text, d, t)) {
+  prep.date_ok = read_date(rec.date_text, d, prep.time);
+  if (!prep.date_ok) return;
+  build_stamp(d, prep.time.month, prep.stamp);
+
+  for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
+  normalise_url(rec.url);
+  normalise_referrer(rec.referrer);
+  if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
+  if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
+}
+
+record_outcome record_step() {
+  record_prep prep;
+  record_prepare(log_record, prep);
+  return record_account(log_record, prep);
+}
+
+record_outcome record_account(LogRecord& rec, const record_prep& prep) {
+  // Date check and stamp.
+  if (!prep.date_ok) {
     console_error("%s", msg_bad_date);
     if (Debug)
       console_error(":\n%s\n", line_copy);
@@ -248,8 +259,9 @@ record_outcome record_step() {
       console_error("\n");
     return record_bad_date;
   }
+  const record_date& t = prep.time;
   good_date_seen = 1;
-  build_stamp(d, t.month);
+  std::memcpy(record_stamp, prep.stamp, sizeof record_stamp);
 
   // Records already counted by the run that saved the restored state.
   if (after_restore) {
@@ -279,15 +291,9 @@ record_outcome record_step() {
   if (order < 0) return record_ignored;
   if (order > 0) std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
 
-  // Normalisation.
-  for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
-  // The site lookups come last; their index slots load while the rest is normalised.
+  // The site lookups come last; their index slots load while the clock moves.
   hnode_prefetch(rec.host, site_table);
   hnode_prefetch(rec.host, day_site_table);
-  normalise_url(rec.url);
-  normalise_referrer(rec.referrer);
-  if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
-  if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
 
   // Log clock: a record of another month closes the old month's hour and day
   // whatever their numbers, and does not widen the old month's days.

@@ -17,3 +17,21 @@ extern void (*month_report)();
 // (message at level 1, nothing changed). A record of a new month closes the old
 // month's hour and day before month_report runs.
 record_outcome record_step();
+
+// The record step in two halves, for a read loop that parses ahead on other threads.
+// record_prepare reads the date and normalises the record's names: it depends only on
+// the record and the settings and touches no process-wide state. record_account does
+// everything else in order, on the main thread. record_step() is the two in a row.
+struct record_date {
+  int month, day, year, hour, minute, second;
+};
+
+struct record_prep {
+  bool date_ok = false;
+  record_date time = {};
+  char stamp[15] = "";  // the record's time as 14 digits when date_ok
+};
+
+struct LogRecord;
+void record_prepare(LogRecord& rec, record_prep& prep);
+record_outcome record_account(LogRecord& rec, const record_prep& prep);

@@ -1,0 +1,216 @@
+// Parsing ahead of the read loop. The log is cut into chunks of lines that travel
+// through a fixed ring: the reader fills a free chunk, one worker parses it, the main
+// thread consumes it and hands it back. Chunks are consumed in the order they were
+// filled, so the lines come out in log order whichever worker finishes first.
+// All buffers are allocated once at the start; nothing is allocated per line.
+#include "driver/read_ahead.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "driver/log_input.h"
+
+namespace {
+
+constexpr int chunk_lines = 256;
+constexpr int chunk_text = 128 * 1024;  // room for at least 32 lines of any length
+constexpr int max_workers = 3;
+
+enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed };
+
+struct chunk {
+  chunk_state state = chunk_free;
+  int count = 0;
+  char text[chunk_text];
+  parsed_line lines[chunk_lines];
+};
+
+struct pipeline {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<chunk>> ring;
+  std::vector<std::thread> threads;
+  long filled = 0;     // chunks the reader has filled
+  long claimed = 0;    // chunks a worker has taken
+  long consumed = 0;   // chunks the main thread has finished
+  bool input_done = false;
+  bool stopping = false;
+  int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
+  bool holding = false;
+};
+
+pipeline* active = nullptr;
+
+chunk& slot(pipeline& p, long sequence) {
+  return *p.ring[static_cast<size_t>(sequence % static_cast<long>(p.ring.size()))];
+}
+
+// Drops the reads that continue an over-long line, as the line-by-line loop does.
+void drop_continuation(char* scratch) {
+  while (const int length = log_read_line(scratch, line_size)) {
+    if (length < line_size - 1) break;
+  }
+}
+
+void reader(pipeline& p) {
+  long lines_read = 0;
+  for (;;) {
+    chunk* c;
+    {
+      std::unique_lock<std::mutex> hold(p.lock);
+      p.changed.wait(hold, [&] { return p.stopping || slot(p, p.filled).state == chunk_free; });
+      if (p.stopping) return;
+      c = &slot(p, p.filled);
+    }
+    c->count = 0;
+    int used = 0;
+    bool ended = false;
+    while (c->count < chunk_lines && used + line_size <= chunk_text) {
+      char* text = c->text + used;
+      const int length = log_read_line(text, line_size);
+      if (length == 0) {
+        ended = true;
+        break;
+      }
+      ++lines_read;
+      parsed_line& out = c->lines[c->count++];
+      out.line = text;
+      out.overlong = length == line_size - 1;
+      out.shaped = false;
+      // Only the first line can be a header; the worker decides from the text.
+      out.header = lines_read == 1;
+      if (out.overlong) {
+        drop_continuation(text);
+        text[0] = '\0';
+        used += 1;
+      } else {
+        used += length + 1;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      if (c->count > 0) {
+        c->state = chunk_filled;
+        ++p.filled;
+      }
+      if (ended) p.input_done = true;
+    }
+    p.changed.notify_all();
+    if (ended) return;
+  }
+}
+
+void parse_chunk(chunk& c) {
+  for (int i = 0; i < c.count; ++i) {
+    parsed_line& out = c.lines[i];
+    if (out.overlong) continue;
+    char* line = const_cast<char*>(out.line);
+    const bool first = out.header;
+    out.header = false;
+    out.shaped = parse_fields(line, out.rec, out.notes) != 0;
+    if (out.shaped)
+      record_prepare(out.rec, out.prep);
+    else
+      out.header = first && std::strncmp(line, "format=", 7) == 0;
+  }
+}
+
+void worker(pipeline& p) {
+  for (;;) {
+    chunk* c;
+    {
+      std::unique_lock<std::mutex> hold(p.lock);
+      p.changed.wait(hold, [&] {
+        return p.stopping || p.claimed < p.filled || (p.input_done && p.claimed == p.filled);
+      });
+      if (p.stopping || p.claimed == p.filled) return;
+      c = &slot(p, p.claimed);
+      c->state = chunk_parsing;
+      ++p.claimed;
+    }
+    parse_chunk(*c);
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      c->state = chunk_parsed;
+    }
+    p.changed.notify_all();
+  }
+}
+
+void stop(pipeline& p) {
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.stopping = true;
+  }
+  p.changed.notify_all();
+  for (std::thread& t : p.threads) t.join();
+  p.threads.clear();
+}
+
+}  // namespace
+
+bool read_ahead_start() {
+  if (active != nullptr) return false;
+  const unsigned processors = std::thread::hardware_concurrency();
+  if (processors < 2) return false;
+  int workers = static_cast<int>(processors) - 2;
+  if (workers < 1) workers = 1;
+  if (workers > max_workers) workers = max_workers;
+
+  pipeline* p = new (std::nothrow) pipeline;
+  if (p == nullptr) return false;
+  try {
+    const int chunks = 2 * workers + 2;
+    for (int i = 0; i < chunks; ++i) p->ring.emplace_back(new chunk);
+    // The workers first: once the reader runs, the input is the pipeline's.
+    for (int i = 0; i < workers; ++i) p->threads.emplace_back(worker, std::ref(*p));
+    p->threads.emplace_back(reader, std::ref(*p));
+  } catch (const std::exception&) {
+    // Without the reader nothing has been read yet: the caller reads line by line.
+    stop(*p);
+    delete p;
+    return false;
+  }
+  active = p;
+  return true;
+}
+
+parsed_line* read_ahead_next() {
+  if (active == nullptr) return nullptr;
+  pipeline& p = *active;
+  if (p.holding) {
+    chunk& c = slot(p, p.consumed);
+    if (p.next_line < c.count) return &c.lines[p.next_line++];
+    // The chunk is used up: hand it back to the reader.
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      c.state = chunk_free;
+      ++p.consumed;
+      p.holding = false;
+    }
+    p.changed.notify_all();
+  }
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.changed.wait(hold, [&] {
+    return (p.consumed < p.filled && slot(p, p.consumed).state == chunk_parsed) ||
+           (p.input_done && p.consumed == p.filled);
+  });
+  if (p.consumed == p.filled) return nullptr;
+  p.holding = true;
+  p.next_line = 0;
+  chunk& c = slot(p, p.consumed);
+  return &c.lines[p.next_line++];
+}
+
+void read_ahead_stop() {
+  if (active == nullptr) return;
+  stop(*active);
+  delete active;
+  active = nullptr;
+}

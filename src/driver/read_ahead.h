@@ -1,0 +1,32 @@
+// Parsing ahead of the read loop: one thread reads the log in lines exactly as the
+// read loop would (over-long lines and the reads that continue them included), worker
+// threads split and parse the lines and prepare their records (date, normalised
+// names), and the main thread takes the results in log order and does the accounting.
+// Everything that prints, counts or changes the statistics stays on the main thread,
+// so the output is the same as reading line by line.
+// Not used with Debug, whose messages show the raw line.
+#pragma once
+
+#include "intake/parser.h"
+#include "intake/record.h"
+
+struct parsed_line {
+  const char* line = nullptr;  // the split line (valid until the next read_ahead_next)
+  bool overlong = false;       // the read filled the line buffer; the rest was dropped
+  bool shaped = false;         // parse_fields found the shape of a log line
+  bool header = false;         // not shaped, the log's first line, begins "format="
+  parse_notes notes;
+  record_prep prep;            // when shaped
+  LogRecord rec;               // when shaped
+};
+
+// Starts the reader and the workers on the open log. false when threads cannot be had
+// (or the machine has a single processor): the caller then reads line by line.
+bool read_ahead_start();
+
+// The next line in log order, nullptr once the input has ended. The record may be
+// changed by the caller.
+parsed_line* read_ahead_next();
+
+// Stops and joins the threads and releases the buffers (safe to call twice).
+void read_ahead_stop();

@@ -1,0 +1,156 @@
+// Parsing ahead on other threads must hand out exactly what reading line by line
+// gives: the same lines in the same order, the over-long lines and their dropped
+// continuations, the header line, the cut fields and the prepared records.
+#include "driver/read_ahead.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/log_input.h"
+#include "driver/settings_guard.h"
+
+namespace {
+
+struct expected_line {
+  bool overlong = false;
+  bool shaped = false;
+  bool header = false;
+  parse_notes notes;
+  record_prep prep;
+  LogRecord rec{};
+};
+
+// The line-by-line loop's view of the log.
+std::vector<expected_line> read_line_by_line(const char* path) {
+  std::vector<expected_line> lines;
+  if (!log_open(path)) return lines;
+  static char buf[line_size];
+  while (const int length = log_read_line(buf, line_size)) {
+    expected_line e;
+    if (length == line_size - 1) {
+      e.overlong = true;
+      while (log_read_line(buf, line_size) == line_size - 1) {
+      }
+    } else {
+      e.shaped = parse_fields(buf, e.rec, e.notes) != 0;
+      if (e.shaped)
+        record_prepare(e.rec, e.prep);
+      else
+        e.header = lines.empty() && std::strncmp(buf, "format=", 7) == 0;
+    }
+    lines.push_back(e);
+  }
+  log_close();
+  return lines;
+}
+
+void expect_same(const expected_line& e, const parsed_line& got, size_t n) {
+  SCOPED_TRACE("line " + std::to_string(n + 1));
+  ASSERT_EQ(got.overlong, e.overlong);
+  if (e.overlong) return;
+  ASSERT_EQ(got.shaped, e.shaped);
+  EXPECT_EQ(got.header, e.header);
+  ASSERT_EQ(got.notes.truncated, e.notes.truncated);
+  for (int f = 0; f < 4; ++f) {
+    if (e.notes.truncated & (1u << f)) {
+      EXPECT_EQ(got.notes.start[f], e.notes.start[f]);
+    }
+  }
+  EXPECT_STREQ(got.rec.host, e.rec.host);
+  EXPECT_STREQ(got.rec.date_text, e.rec.date_text);
+  EXPECT_STREQ(got.rec.url, e.rec.url);
+  if (!e.shaped) return;
+  EXPECT_EQ(got.rec.status, e.rec.status);
+  EXPECT_EQ(got.rec.bytes, e.rec.bytes);
+  EXPECT_STREQ(got.rec.referrer, e.rec.referrer);
+  EXPECT_STREQ(got.rec.agent, e.rec.agent);
+  ASSERT_EQ(got.prep.date_ok, e.prep.date_ok);
+  if (e.prep.date_ok) {
+    EXPECT_STREQ(got.prep.stamp, e.prep.stamp);
+    EXPECT_EQ(got.prep.time.day, e.prep.time.day);
+    EXPECT_EQ(got.prep.time.hour, e.prep.time.hour);
+  }
+}
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::snprintf(path_, sizeof path_, "/tmp/tallyvane_read_ahead_%d.log", static_cast<int>(getpid()));
+  }
+  void TearDown() override {
+    read_ahead_stop();
+    std::remove(path_);
+  }
+  void write(const std::string& text) {
+    std::FILE* f = std::fopen(path_, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  // Runs the log through both paths and compares line by line.
+  void compare() {
+    const std::vector<expected_line> expected = read_line_by_line(path_);
+    ASSERT_TRUE(log_open(path_));
+    if (!read_ahead_start()) {
+      log_close();
+      GTEST_SKIP() << "no second processor";
+    }
+    size_t n = 0;
+    while (parsed_line* got = read_ahead_next()) {
+      ASSERT_LT(n, expected.size());
+      expect_same(expected[n], *got, n);
+      if (HasFatalFailure()) return;
+      ++n;
+    }
+    EXPECT_EQ(n, expected.size());
+    read_ahead_stop();
+    log_close();
+  }
+  char path_[64];
+  settings_guard settings_;
+};
+
+TEST_F(ReadAhead, EmptyLogGivesNoLines) {
+  write("");
+  compare();
+}
+
+// Many chunks' worth of every kind of line: the header, good lines, over-long lines
+// (just under, at and beyond the read size, and longer than a whole chunk's text), NUL
+// bytes, cut fields, broken lines, bad dates and a last line without its newline.
+TEST_F(ReadAhead, EveryKindOfLineInLogOrder) {
+  std::mt19937 random(11);
+  std::string log = "format=%h %l %u %t \"%r\" %>s %b\n";
+  const std::string good =
+      " - - [01/May/2015:10:00:00 +0000] \"GET /a%41/index.html HTTP/1.1\" 200 512 "
+      "\"http://Ref.Example.com/x\" \"Mozilla/4.0 (compatible; MSIE 6.0)\"\n";
+  for (int i = 0; i < 5000; ++i) {
+    const int kind = static_cast<int>(random() % 12);
+    const std::string host = "Host" + std::to_string(random() % 300) + ".example.de";
+    switch (kind) {
+      case 0: log += std::string(4094, 'x') + "\n"; break;   // fits one read
+      case 1: log += std::string(4095, 'y') + "\n"; break;   // fills it
+      case 2: log += std::string(200000, 'z') + "\n"; break; // spans many reads
+      case 3: log += host + std::string(1, '\0') + good; break;
+      case 4: log += std::string(80, 'h') + good; break;     // host cut
+      case 5: log += host + " - - [01/May/2015:10:00:00 +0000] \"GET /" +
+                     std::string(300, 'u') + "\" 200 1 \"" + std::string(2000, 'r') + "\" \"a\"\n";
+              break;
+      case 6: log += host + " - - [41/May/2015:10:00:00 +0000] \"GET / HTTP/1.0\" 200 1\n"; break;
+      case 7: log += host + " broken\n"; break;
+      case 8: log += "\n"; break;
+      default: log += host + good; break;
+    }
+  }
+  log += "last" + good.substr(0, good.size() - 1);
+  write(log);
+  compare();
+}
+
+}  // namespace
