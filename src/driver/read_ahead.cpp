@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int chunk_lines = 256;
-constexpr int chunk_text = 128 * 1024;  // room for at least 32 lines of any length
+constexpr int chunk_lines = 512;
+constexpr int chunk_text = 256 * 1024;  // room for at least 64 lines of any length
 constexpr int max_workers = 3;
 
 enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed };
