@@ -1,10 +1,16 @@
 // The five node tables: 2048 chains per table for the walk order, a private
 // open-addressing index for the lookups, and a per-table arena that holds every record
-// together with its name. An add hashes its name once and allocates only when it
-// creates an entry; releasing a table hands its arena blocks back (one is kept for the
-// next use). Nothing here throws: a failed allocation is a result of 1.
+// together with its name. An add hashes its name once (or not at all when the caller
+// brings a key) and allocates only when it creates an entry. A release keeps the index
+// and the arena blocks of the fill it ends for the next fill: the day table is emptied
+// every day and the month tables every month, and regrowing them each time cost page
+// faults, rehashes and memory that the allocator did not hand out again. Nothing here
+// throws: a failed allocation is a result of 1.
 #include "stats/tables.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,16 +26,69 @@ rnode_table ref_table;
 anode_table agent_table;
 
 // ---------------------------------------------------------------------------------
-// Arena: records and names are carved from large blocks and freed block by block.
+// Large pieces: the index slot arrays and the arena blocks. A piece of whole huge pages
+// is mapped on its own, aligned and advised for huge pages: lookups in a big index land
+// anywhere in it, and with small pages nearly every one of them also misses the TLB.
+// Smaller pieces come from malloc.
+
+constexpr size_t huge_page = 2 * 1024 * 1024;
+
+static bool mapped_size(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  return bytes >= huge_page && bytes % huge_page == 0;
+#else
+  (void)bytes;
+  return false;
+#endif
+}
+
+// bytes of storage, zero-filled when zero is set (mapped pieces always are); nullptr
+// when memory is exhausted.
+static void* piece_alloc(size_t bytes, bool zero) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (mapped_size(bytes)) {
+    const size_t span = bytes + huge_page;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = (base + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
+    const size_t head = start - base;
+    if (head != 0) munmap(raw, head);
+    const size_t tail = span - head - bytes;
+    if (tail != 0) munmap(reinterpret_cast<char*>(start) + bytes, tail);
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+  }
+#endif
+  return zero ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+static void piece_free(void* p, size_t bytes) {
+  if (p == nullptr) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (mapped_size(bytes)) {
+    munmap(p, bytes);
+    return;
+  }
+#endif
+  (void)bytes;
+  std::free(p);
+}
+
+// ---------------------------------------------------------------------------------
+// Arena: records and names are carved from large blocks. A release turns the blocks of
+// the fill it ends into spares, which the next fill takes (smallest first, so it grows
+// through the same sizes) before it allocates; spares the next fill did not need are
+// freed at its release.
 
 struct arena_block {
-  arena_block* next;  // older block
-  size_t size;        // usable bytes after the header
-  size_t used;
+  arena_block* next;  // older block (spares: the next larger one)
+  size_t size;        // bytes of the piece, header included
+  size_t used;        // bytes handed out after the header
 };
 
 constexpr size_t arena_first_block = 64 * 1024;
-constexpr size_t arena_max_block = 1024 * 1024;
+constexpr size_t arena_max_block = huge_page;
 constexpr size_t arena_align = 16;
 constexpr size_t arena_header = (sizeof(arena_block) + arena_align - 1) & ~(arena_align - 1);
 
@@ -37,19 +96,46 @@ static char* block_data(arena_block* block) {
   return reinterpret_cast<char*>(block) + arena_header;
 }
 
+static size_t block_room(const arena_block* block) {
+  return block->size - arena_header - block->used;
+}
+
+static void free_blocks(arena_block* block) {
+  while (block != nullptr) {
+    arena_block* next = block->next;
+    piece_free(block, block->size);
+    block = next;
+  }
+}
+
+// A block with room for bytes: the first spare that has it, else a new one twice the
+// size of the block being filled (at most arena_max_block unless bytes needs more).
+static arena_block* next_block(node_index& index, size_t bytes) {
+  while (index.spare != nullptr) {
+    arena_block* spare = index.spare;
+    index.spare = spare->next;
+    spare->used = 0;
+    if (block_room(spare) >= bytes) return spare;
+    piece_free(spare, spare->size);
+  }
+  size_t size = index.arena == nullptr ? arena_first_block : index.arena->size * 2;
+  if (size > arena_max_block) size = arena_max_block;
+  if (size < arena_header + bytes) size = arena_header + bytes;
+  arena_block* fresh = static_cast<arena_block*>(piece_alloc(size, false));
+  if (fresh == nullptr) return nullptr;
+  fresh->size = size;
+  fresh->used = 0;
+  return fresh;
+}
+
 // bytes of storage aligned for any record; nullptr when memory is exhausted.
 static void* arena_alloc(node_index& index, size_t bytes) {
   bytes = (bytes + alignof(double) - 1) & ~(alignof(double) - 1);
   arena_block* block = index.arena;
-  if (block == nullptr || block->size - block->used < bytes) {
-    size_t size = block == nullptr ? arena_first_block : block->size * 2;
-    if (size > arena_max_block) size = arena_max_block;
-    if (size < bytes) size = bytes;
-    arena_block* fresh = static_cast<arena_block*>(std::malloc(arena_header + size));
+  if (block == nullptr || block_room(block) < bytes) {
+    arena_block* fresh = next_block(index, bytes);
     if (fresh == nullptr) return nullptr;
     fresh->next = block;
-    fresh->size = size;
-    fresh->used = 0;
     index.arena = fresh;
     block = fresh;
   }
@@ -58,18 +144,20 @@ static void* arena_alloc(node_index& index, size_t bytes) {
   return p;
 }
 
-// Frees every block but the newest, which is emptied for reuse.
+// Ends a fill: the spares it left unused go back, its own blocks become the spares,
+// the oldest (smallest) first.
 static void arena_release(node_index& index) {
-  arena_block* keep = index.arena;
-  if (keep == nullptr) return;
-  arena_block* block = keep->next;
+  free_blocks(index.spare);
+  index.spare = nullptr;
+  arena_block* block = index.arena;
   while (block != nullptr) {
     arena_block* older = block->next;
-    std::free(block);
+    block->used = 0;
+    block->next = index.spare;
+    index.spare = block;
     block = older;
   }
-  keep->next = nullptr;
-  keep->used = 0;
+  index.arena = nullptr;
 }
 
 // ---------------------------------------------------------------------------------
@@ -79,7 +167,8 @@ static void arena_release(node_index& index) {
 // their count; cut tells whether the name went on. The length comes first, so that
 // the hash can take four bytes per step: one multiply by 31^4 on the dependency
 // chain instead of four by 31 (the same value modulo 2^32).
-static uint32_t measure_name(const char* name, size_t limit, size_t& length, bool& cut) {
+static inline uint32_t measure_name(const char* name, size_t limit, size_t& length,
+                                    bool& cut) {
   const size_t n = strnlen(name, limit + 1);
   cut = n > limit;
   length = cut ? limit : n;
@@ -116,6 +205,38 @@ static size_t slot_of(uint32_t hash, size_t mask) {
   h *= 0xc2b2ae35u;
   h ^= h >> 16;
   return static_cast<size_t>(h) & mask;
+}
+
+template <size_t limit>
+static inline name_key key_of(const char* name) {
+  if (name == nullptr) return {0, 0, false};
+  size_t length;
+  bool cut;
+  const uint32_t hash = measure_name(name, limit, length, cut);
+  return {hash, static_cast<uint32_t>(length), cut};
+}
+
+// What a referrer beginning with "-" is stored as, and its key.
+constexpr char direct_request[] = "- (Direct Request)";
+
+constexpr uint32_t literal_hash(const char* text) {
+  uint32_t h = 0;
+  for (; *text != '\0'; ++text) {
+    h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)));
+  }
+  return h;
+}
+
+constexpr name_key direct_request_key = {literal_hash(direct_request),
+                                         sizeof direct_request - 1, false};
+
+name_key hnode_key(const char* name) { return key_of<hnode_name_limit>(name); }
+name_key unode_key(const char* name) { return key_of<unode_name_limit>(name); }
+name_key anode_key(const char* name) { return key_of<anode_name_limit>(name); }
+
+name_key rnode_key(const char* name) {
+  if (name != nullptr && name[0] == '-') return direct_request_key;
+  return key_of<rnode_name_limit>(name);
 }
 
 // ---------------------------------------------------------------------------------
@@ -211,12 +332,18 @@ static bool same_entry(const Node* node, bool group, const char* name, size_t le
          std::memcmp(node->name, name, length) == 0 && node->name[length] == '\0';
 }
 
+// The capacity a fill of entries grows to from an empty index: the load stays under 5/8.
+static size_t capacity_for(size_t entries) {
+  size_t capacity = index_first_capacity;
+  while (entries * 8 > capacity * 5) capacity *= 2;
+  return capacity;
+}
+
 // Grows the slot array so that one more entry keeps the load under 5/8.
-template <typename Node>
 static bool index_reserve(node_index& index) {
   if ((index.used + 1) * 8 <= index.capacity * 5) return true;
   size_t capacity = index.capacity == 0 ? index_first_capacity : index.capacity * 2;
-  index_slot* slots = static_cast<index_slot*>(std::calloc(capacity, sizeof(index_slot)));
+  index_slot* slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true));
   if (slots == nullptr) return false;
   size_t mask = capacity - 1;
   for (size_t i = 0; i < index.capacity; ++i) {
@@ -226,33 +353,33 @@ static bool index_reserve(node_index& index) {
     while (slots[s].node != nullptr) s = (s + 1) & mask;
     slots[s] = entry;
   }
-  std::free(index.slots);
+  piece_free(index.slots, index.capacity * sizeof(index_slot));
   index.slots = slots;
   index.capacity = capacity;
   return true;
 }
 
+// Empties the index, keeping a slot array of the size its last fill needed: the same
+// array cleared when it has that size, else a smaller one.
 static void index_release(node_index& index) {
-  // A small slot array is kept for the next use; a large one goes back.
-  if (index.capacity > index_first_capacity) {
-    std::free(index.slots);
-    index.slots = nullptr;
-    index.capacity = 0;
-  } else if (index.slots != nullptr) {
-    std::memset(index.slots, 0, index.capacity * sizeof(index_slot));
+  const size_t capacity = capacity_for(index.used);
+  if (index.capacity == capacity) {
+    std::memset(index.slots, 0, capacity * sizeof(index_slot));
+  } else {
+    piece_free(index.slots, index.capacity * sizeof(index_slot));
+    index.slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true));
+    index.capacity = index.slots != nullptr ? capacity : 0;
   }
   index.used = 0;
 }
 
-// The entry of name (cut to the kind's limit) and flag class, created at the head of
-// its chain when there is none yet; nullptr when it cannot be created.
+// The entry of a name whose first length bytes (of the kind's limit) hash to hash, of
+// flag's class, created at the head of its chain when there is none yet; nullptr when
+// it cannot be created.
 template <typename Node>
-static Node* find_or_create(node_table<Node>& table, const char* name, int flag,
-                            bool& created) {
+static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t hash,
+                            size_t length, bool cut, int flag, bool& created) {
   created = false;
-  size_t length;
-  bool cut;
-  uint32_t hash = measure_name(name, node_kind<Node>::limit, length, cut);
   bool group = is_group(flag);
   node_index& index = table.index;
 
@@ -270,7 +397,7 @@ static Node* find_or_create(node_table<Node>& table, const char* name, int flag,
   }
 
   if ((index.used + 1) * 8 > index.capacity * 5) {
-    if (!index_reserve<Node>(index)) return nullptr;
+    if (!index_reserve(index)) return nullptr;
     size_t mask = index.capacity - 1;
     s = slot_of(hash, mask);
     while (index.slots[s].node != nullptr) s = (s + 1) & mask;
@@ -288,13 +415,17 @@ static Node* find_or_create(node_table<Node>& table, const char* name, int flag,
   return node;
 }
 
-void hnode_prefetch(const char* name, const hnode_table& table) {
-  const node_index& index = table.index;
+static void prefetch_slot(uint32_t hash, const node_index& index) {
   if (index.capacity == 0) return;
-  size_t length;
-  bool cut;
-  const uint32_t hash = measure_name(name, hnode_name_limit, length, cut);
   __builtin_prefetch(&index.slots[slot_of(hash, index.capacity - 1)]);
+}
+
+void hnode_prefetch(const char* name, const hnode_table& table) {
+  prefetch_slot(hnode_key(name).hash, table.index);
+}
+
+void hnode_prefetch(const char*, const name_key& key, const hnode_table& table) {
+  prefetch_slot(key.hash, table.index);
 }
 
 // A new entry that is not a group entry is counted, and hidden when its name
@@ -303,17 +434,17 @@ template <typename Node>
 static void count_new_entry(Node* node, uint32_t& counter) {
   if (is_group(node->flag)) return;
   ++counter;
-  if (nlist_find(node_kind<Node>::hide_list(), node->name) != nullptr) node->flag = flag_hidden;
+  const nlist* hide = node_kind<Node>::hide_list();
+  if (hide != nullptr && nlist_find(hide, node->name) != nullptr) node->flag = flag_hidden;
 }
 
 // ---------------------------------------------------------------------------------
-// Add operations.
+// Add operations. The plain and the keyed ones share one body each, which both inline.
 
-int hnode_add(const char* name, int flag, uint32_t count, uint32_t files, double bytes,
-              uint32_t& counter, hnode_table& table) {
-  if (name == nullptr) return 0;
+static inline int add_site(const char* name, const name_key& key, int flag, uint32_t count,
+                           uint32_t files, double bytes, uint32_t& counter, hnode_table& table) {
   bool created;
-  hnode* node = find_or_create(table, name, flag, created);
+  hnode* node = find_or_create(table, name, key.hash, key.length, key.cut, flag, created);
   if (node == nullptr) return 1;
   node->count += count;
   node->files += files;
@@ -322,11 +453,10 @@ int hnode_add(const char* name, int flag, uint32_t count, uint32_t files, double
   return 0;
 }
 
-int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t& counter,
-              unode_table& table) {
-  if (name == nullptr || name[0] == '-') return 0;
+static inline int add_url(const char* name, const name_key& key, int flag, uint32_t count,
+                          double bytes, uint32_t& counter, unode_table& table) {
   bool created;
-  unode* node = find_or_create(table, name, flag, created);
+  unode* node = find_or_create(table, name, key.hash, key.length, key.cut, flag, created);
   if (node == nullptr) return 1;
   node->count += count;
   node->bytes += bytes;
@@ -334,26 +464,81 @@ int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t
   return 0;
 }
 
-int rnode_add(char* name, int flag, uint32_t count, uint32_t& counter, rnode_table& table) {
-  if (name == nullptr) return 0;
-  if (name[0] == '-') std::memcpy(name, "- (Direct Request)", sizeof "- (Direct Request)");
+// A referrer beginning with "-" is rewritten first; the rewritten name has a key of its
+// own, whatever key came with the old one.
+static inline int add_ref(char* name, const name_key& key, int flag, uint32_t count,
+                          uint32_t& counter, rnode_table& table) {
+  const name_key* k = &key;
+  if (name[0] == '-') {
+    std::memcpy(name, direct_request, sizeof direct_request);
+    k = &direct_request_key;
+  }
   bool created;
-  rnode* node = find_or_create(table, name, flag, created);
+  rnode* node = find_or_create(table, name, k->hash, k->length, k->cut, flag, created);
   if (node == nullptr) return 1;
   node->count += count;
   if (created) count_new_entry(node, counter);
   return 0;
 }
 
-int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
-              anode_table& table) {
-  if (name == nullptr || name[0] == '-') return 0;
+static inline int add_agent(const char* name, const name_key& key, int flag, uint32_t count,
+                            uint32_t& counter, anode_table& table) {
   bool created;
-  anode* node = find_or_create(table, name, flag, created);
+  anode* node = find_or_create(table, name, key.hash, key.length, key.cut, flag, created);
   if (node == nullptr) return 1;
   node->count += count;
   if (created) count_new_entry(node, counter);
   return 0;
+}
+
+int hnode_add(const char* name, const name_key& key, int flag, uint32_t count, uint32_t files,
+              double bytes, uint32_t& counter, hnode_table& table) {
+  if (name == nullptr) return 0;
+  return add_site(name, key, flag, count, files, bytes, counter, table);
+}
+
+int unode_add(const char* name, const name_key& key, int flag, uint32_t count, double bytes,
+              uint32_t& counter, unode_table& table) {
+  if (name == nullptr || name[0] == '-') return 0;
+  return add_url(name, key, flag, count, bytes, counter, table);
+}
+
+int rnode_add(char* name, const name_key& key, int flag, uint32_t count, uint32_t& counter,
+              rnode_table& table) {
+  if (name == nullptr) return 0;
+  return add_ref(name, key, flag, count, counter, table);
+}
+
+int anode_add(const char* name, const name_key& key, int flag, uint32_t count,
+              uint32_t& counter, anode_table& table) {
+  if (name == nullptr || name[0] == '-') return 0;
+  return add_agent(name, key, flag, count, counter, table);
+}
+
+int hnode_add(const char* name, int flag, uint32_t count, uint32_t files, double bytes,
+              uint32_t& counter, hnode_table& table) {
+  if (name == nullptr) return 0;
+  return add_site(name, key_of<hnode_name_limit>(name), flag, count, files, bytes, counter,
+                  table);
+}
+
+int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t& counter,
+              unode_table& table) {
+  if (name == nullptr || name[0] == '-') return 0;
+  return add_url(name, key_of<unode_name_limit>(name), flag, count, bytes, counter, table);
+}
+
+int rnode_add(char* name, int flag, uint32_t count, uint32_t& counter, rnode_table& table) {
+  if (name == nullptr) return 0;
+  // A "-" referrer is not measured: it is stored under its rewritten name.
+  const name_key key = name[0] == '-' ? direct_request_key : key_of<rnode_name_limit>(name);
+  return add_ref(name, key, flag, count, counter, table);
+}
+
+int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
+              anode_table& table) {
+  if (name == nullptr || name[0] == '-') return 0;
+  return add_agent(name, key_of<anode_name_limit>(name), flag, count, counter, table);
 }
 
 // ---------------------------------------------------------------------------------
@@ -362,9 +547,11 @@ int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
 
 template <typename Node>
 static void table_free(node_table<Node>& table) {
+  node_index& index = table.index;
+  if (index.used == 0 && index.arena == nullptr) return;  // empty: keep what it holds
   for (int b = 0; b < hash_buckets; ++b) table.bucket[b] = nullptr;
-  index_release(table.index);
-  arena_release(table.index);
+  index_release(index);
+  arena_release(index);
 }
 
 void hnode_table_free(hnode_table& table) { table_free(table); }

@@ -4,7 +4,9 @@
 // 2047, newest entry first in a bucket), which the state file and the ties of the top
 // tables show. Lookups go through a private open-addressing index so that an add costs
 // O(1) expected whatever the chain lengths. Records and their names live in the table's
-// own arena and are released together.
+// own arena and are released together; a release keeps the memory of the fill it ends
+// (index and arena blocks) for the next one, so a day or month of the same size as the
+// last allocates nothing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -66,8 +68,9 @@ struct index_slot {
 struct node_index {
   index_slot* slots = nullptr;  // open addressing, power-of-two capacity
   size_t capacity = 0;
-  size_t used = 0;
-  arena_block* arena = nullptr;  // records and names
+  size_t used = 0;               // entries
+  arena_block* arena = nullptr;  // records and names: the block being filled, older behind
+  arena_block* spare = nullptr;  // emptied blocks of the last fill, taken before new ones
 };
 
 template <typename Node>
@@ -114,7 +117,39 @@ int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
 // of the same name a little later does not wait for memory. Changes nothing.
 void hnode_prefetch(const char* name, const hnode_table& table);
 
-// Release every record of a table; it is empty and usable afterwards.
+// A name measured ahead of its add: the chain hash and the length of the name as the
+// table of that kind stores it (cut to its limit; cut tells whether it was longer).
+// The key functions are pure and may run on any thread; a key is valid for the very
+// name it was made from and the kind it was made for, and passing another key to an
+// add is a caller error. rnode_key of a referrer beginning with "-" is the key of
+// "- (Direct Request)", the name rnode_add stores for it. nullptr gives a zero key.
+struct name_key {
+  uint32_t hash;
+  uint32_t length;
+  bool cut;
+};
+
+name_key hnode_key(const char* name);
+name_key unode_key(const char* name);
+name_key rnode_key(const char* name);
+name_key anode_key(const char* name);
+
+// The add operations and the prefetch with the name's key made beforehand: the same
+// results, records, flags, counters and warnings as the plain ones, without hashing
+// the name again.
+int hnode_add(const char* name, const name_key& key, int flag, uint32_t count, uint32_t files,
+              double bytes, uint32_t& counter, hnode_table& table);
+int unode_add(const char* name, const name_key& key, int flag, uint32_t count, double bytes,
+              uint32_t& counter, unode_table& table);
+int rnode_add(char* name, const name_key& key, int flag, uint32_t count, uint32_t& counter,
+              rnode_table& table);
+int anode_add(const char* name, const name_key& key, int flag, uint32_t count,
+              uint32_t& counter, anode_table& table);
+void hnode_prefetch(const char* name, const name_key& key, const hnode_table& table);
+
+// Release every record of a table; it is empty and usable afterwards. The memory the
+// records and the index took is kept for the next fill (what the fill before did not
+// need goes back); releasing an empty table changes nothing.
 void hnode_table_free(hnode_table& table);
 void unode_table_free(unode_table& table);
 void rnode_table_free(rnode_table& table);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,6 +272,153 @@ TEST_F(TablesTest, SignedBytesOfAnyLengthLandInTheirChain) {
     EXPECT_EQ(head->count, 2u) << length;
   }
   EXPECT_EQ(counter_, static_cast<uint32_t>(pattern.size()));
+}
+
+// A release keeps the index and the arena for the next fill; nothing of the old fill
+// may show through: the same names again are new entries (a stale index slot would
+// find the old record, whose memory now holds the same name again), and a smaller or a
+// larger fill after a release works as well.
+TEST_F(TablesTest, RefillsAfterReleaseStartFromNothing) {
+  auto name_of = [](int i) { return "site" + std::to_string(i) + ".example"; };
+  for (int fill : {5000, 5000, 10, 20000, 5000}) {
+    SCOPED_TRACE(fill);
+    counter_ = 0;
+    for (int i = 0; i < fill; ++i) {
+      ASSERT_EQ(hnode_add(name_of(i).c_str(), flag_plain, 1, 0, 1, counter_, day_site_table), 0);
+    }
+    ASSERT_EQ(hnode_add(name_of(0).c_str(), flag_plain, 1, 0, 1, counter_, day_site_table), 0);
+    EXPECT_EQ(counter_, static_cast<uint32_t>(fill));
+    ASSERT_EQ(entry_count(day_site_table), static_cast<size_t>(fill));
+    for (int i = 0; i < fill; ++i) {
+      const hnode* n = day_site_table.bucket[name_hash(name_of(i).c_str())];
+      while (n != nullptr && name_of(i) != n->name) n = n->next;
+      ASSERT_NE(n, nullptr) << i;
+      ASSERT_EQ(n->count, i == 0 ? 2u : 1u) << i;
+    }
+    hnode_table_free(day_site_table);
+    hnode_table_free(day_site_table);  // a second release of the empty table
+    EXPECT_EQ(entry_count(day_site_table), 0u);
+  }
+}
+
+// The keyed adds and prefetch give what the plain ones give: the same chains, records,
+// flags, counters and warnings; a key describes the name as the table stores it.
+TEST_F(TablesTest, KeyedAddsMatchPlainAdds) {
+  ASSERT_EQ(nlist_add("*.hidden.org", &hide_site_list), 0);
+  ASSERT_EQ(nlist_add("bot", &hide_agent_list), 0);
+  struct Case {
+    char kind;  // h, u, r, a
+    std::string name;
+    int flag;
+  };
+  const std::string long_name = std::string(300, 'n') + "\xe9";
+  const std::vector<Case> cases = {
+      {'h', "a.example", flag_plain},      {'h', "a.example", flag_plain},
+      {'h', "a.example", flag_group},      {'h', "x.hidden.org", flag_plain},
+      {'h', "\xe9t\xfc.de", flag_plain},   {'h', long_name, flag_plain},
+      {'h', long_name.substr(0, 64), flag_plain},
+      {'u', "/index.html", flag_plain},    {'u', "/index.html", flag_plain},
+      {'u', "-", flag_plain},              {'u', long_name, flag_group},
+      {'r', "-", flag_plain},              {'r', "-other", flag_plain},
+      {'r', "- (Direct Request)", flag_plain}, {'r', "http://ref.example/", flag_plain},
+      {'r', long_name, flag_plain},
+      {'a', "Mozilla/5.0", flag_plain},    {'a', "somebot/1", flag_plain},
+      {'a', "-", flag_plain},              {'a', long_name, flag_plain},
+  };
+  struct Outcome {
+    std::vector<std::string> walk;  // every entry of every table in walk order
+    uint32_t counter = 0;
+    std::string warnings;
+    std::vector<std::string> buffers;  // the referrer buffers after the adds
+  };
+  auto describe = [](const auto& table, char kind, std::vector<std::string>& walk) {
+    for (int b = 0; b < hash_buckets; ++b) {
+      for (auto* n = table.bucket[b]; n != nullptr; n = n->next) {
+        walk.push_back(std::string(1, kind) + std::to_string(b) + " " + n->name + " " +
+                       std::to_string(n->flag) + " " + std::to_string(n->count));
+      }
+    }
+  };
+  auto run = [&](bool keyed) {
+    Outcome out;
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+      std::vector<char> buffer(c.name.begin(), c.name.end());
+      buffer.resize(std::max<size_t>(buffer.size() + 1, 19), '\0');
+      char* name = buffer.data();
+      switch (c.kind) {
+        case 'h':
+          if (keyed) {
+            const name_key key = hnode_key(name);
+            hnode_prefetch(name, key, site_table);
+            EXPECT_EQ(hnode_add(name, key, c.flag, 1, 1, 2, out.counter, site_table), 0);
+          } else {
+            EXPECT_EQ(hnode_add(name, c.flag, 1, 1, 2, out.counter, site_table), 0);
+          }
+          break;
+        case 'u':
+          EXPECT_EQ(keyed ? unode_add(name, unode_key(name), c.flag, 1, 2, out.counter, url_table)
+                          : unode_add(name, c.flag, 1, 2, out.counter, url_table),
+                    0);
+          break;
+        case 'r':
+          EXPECT_EQ(keyed ? rnode_add(name, rnode_key(name), c.flag, 1, out.counter, ref_table)
+                          : rnode_add(name, c.flag, 1, out.counter, ref_table),
+                    0);
+          out.buffers.push_back(name);
+          break;
+        case 'a':
+          EXPECT_EQ(keyed ? anode_add(name, anode_key(name), c.flag, 1, out.counter, agent_table)
+                          : anode_add(name, c.flag, 1, out.counter, agent_table),
+                    0);
+          break;
+      }
+    }
+    out.warnings = testing::internal::GetCapturedStderr();
+    describe(site_table, 'h', out.walk);
+    describe(url_table, 'u', out.walk);
+    describe(ref_table, 'r', out.walk);
+    describe(agent_table, 'a', out.walk);
+    FreeAll();
+    return out;
+  };
+  const Outcome plain = run(false);
+  const Outcome keyed = run(true);
+  EXPECT_EQ(keyed.walk, plain.walk);
+  EXPECT_EQ(keyed.counter, plain.counter);
+  EXPECT_EQ(keyed.warnings, plain.warnings);
+  EXPECT_EQ(keyed.buffers, plain.buffers);
+  // The plain run itself is as expected, so the comparison compares something.
+  EXPECT_EQ(plain.counter, 11u);
+  EXPECT_EQ(plain.buffers.front(), "- (Direct Request)");
+  EXPECT_NE(plain.warnings.find("[new_rnode]"), std::string::npos);
+
+  // Keys: the stored length, whether the name was cut, the chain hash of what is stored.
+  struct KeyCase {
+    name_key (*key)(const char*);
+    const char* name;
+    std::string stored;
+    bool cut;
+  };
+  const KeyCase keys[] = {
+      {hnode_key, long_name.c_str(), long_name.substr(0, hnode_name_limit), true},
+      {unode_key, long_name.c_str(), long_name.substr(0, unode_name_limit), true},
+      {rnode_key, long_name.c_str(), long_name.substr(0, rnode_name_limit), true},
+      {anode_key, "\xe9t\xfc", "\xe9t\xfc", false},
+      {rnode_key, "-anything", "- (Direct Request)", false},
+      {hnode_key, "-anything", "-anything", false},
+  };
+  for (const KeyCase& k : keys) {
+    SCOPED_TRACE(k.stored);
+    const name_key key = k.key(k.name);
+    EXPECT_EQ(key.length, k.stored.size());
+    EXPECT_EQ(key.cut, k.cut);
+    EXPECT_EQ(static_cast<int>(key.hash & (hash_buckets - 1)), name_hash(k.stored.c_str()));
+    EXPECT_EQ(key.hash, k.key(k.stored.c_str()).hash);
+  }
+  const name_key none = hnode_key(nullptr);
+  EXPECT_EQ(none.hash, 0u);
+  EXPECT_EQ(none.length, 0u);
 }
 
 TEST_F(TablesTest, ManyDistinctNamesStayConsistent) {
