@@ -1,10 +1,10 @@
 // Language-independent parts of the lookup tables: the domain codes and keys of the
 // country rows, the status-code index, the host-to-country lookup, and the two
 // counting tables (texts taken from the edition's columns at start-up).
-// No allocation and no locale use; country_index runs once per site at report time.
+// No allocation and no locale use; country_index runs once per site at report time, so
+// it finds a key by hashing rather than by a search over the rows.
 #include "lang/tables.h"
 
-#include <cstddef>
 #include <cstring>
 
 // Entry 0 is the catch-all with the empty text (key 0); then the generic domains,
@@ -36,36 +36,39 @@ country_entry country_table[country_count];
 
 namespace {
 
-// Keys of the country rows paired with their row number, sorted by key and, for
-// equal keys, by row, so that a lower-bound search finds the first row with a key.
-struct key_row {
+// Country rows by key: open addressing over a power-of-two table at most half full,
+// built at compile time. Rows go in in row order and a key already present keeps its
+// row, so a lookup finds the first row with that key in one or two probes.
+constexpr int key_slot_bits = 9;
+constexpr int key_slot_count = 1 << key_slot_bits;
+static_assert(2 * country_count <= key_slot_count, "the key table stays at most half full");
+
+struct key_slot {
   int32_t key;
-  int row;
+  int16_t row;  // -1: empty
 };
 
-struct sorted_keys {
-  key_row rows[country_count];
+struct key_slots {
+  key_slot slot[key_slot_count];
 };
 
-constexpr bool key_row_less(const key_row& a, const key_row& b) {
-  return a.key < b.key || (a.key == b.key && a.row < b.row);
+constexpr unsigned key_home(int32_t key) {
+  return (static_cast<uint32_t>(key) * 0x9E3779B1u) >> (32 - key_slot_bits);
 }
 
-constexpr sorted_keys make_sorted_keys() {
-  sorted_keys s{};
-  for (int i = 0; i < country_count; ++i) {
-    key_row r{i == 0 ? 0 : country_key(country_domains[i]), i};
-    int j = i;
-    while (j > 0 && key_row_less(r, s.rows[j - 1])) {
-      s.rows[j] = s.rows[j - 1];
-      --j;
-    }
-    s.rows[j] = r;
+constexpr key_slots make_key_slots() {
+  key_slots t{};
+  for (key_slot& s : t.slot) s = {0, -1};
+  for (int row = 0; row < country_count; ++row) {
+    const int32_t key = row == 0 ? 0 : country_key(country_domains[row]);
+    unsigned at = key_home(key);
+    while (t.slot[at].row >= 0 && t.slot[at].key != key) at = (at + 1) & (key_slot_count - 1);
+    if (t.slot[at].row < 0) t.slot[at] = {key, static_cast<int16_t>(row)};
   }
-  return s;
+  return t;
 }
 
-constexpr sorted_keys keys_by_value = make_sorted_keys();
+constexpr key_slots rows_by_key = make_key_slots();
 
 // The counting tables hold pointers into the edition's columns. Those columns are
 // constant-initialised, so they are in place before this runs; nothing may read
@@ -98,17 +101,9 @@ int country_index(const char* host) {
   if (dot == nullptr || dot == host) return 0;
   if (dot[1] >= '0' && dot[1] <= '9') return 0;  // numeric address
   const int32_t key = country_key(dot + 1);
-
-  // Lower bound of key among the sorted rows.
-  std::size_t lo = 0, hi = country_count;
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (keys_by_value.rows[mid].key < key)
-      lo = mid + 1;
-    else
-      hi = mid;
+  for (unsigned at = key_home(key);; at = (at + 1) & (key_slot_count - 1)) {
+    const key_slot& slot = rows_by_key.slot[at];
+    if (slot.row < 0) return 0;
+    if (slot.key == key) return slot.row;
   }
-  if (lo < static_cast<std::size_t>(country_count) && keys_by_value.rows[lo].key == key)
-    return keys_by_value.rows[lo].row;
-  return 0;
 }

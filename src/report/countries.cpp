@@ -13,6 +13,7 @@
 #include "lang/tables.h"
 #include "report/frame.h"
 #include "report/month_page.h"
+#include "report/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -24,17 +25,17 @@ unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
 void spacer() { std::fputs(spacer_row, report_file); }
 
-// Plain and hidden sites count; group entries would count their members twice.
+// Plain and hidden sites count; group entries would count their members twice. The
+// sites are added in table order; the walk reads their names ahead, as the lookup
+// needs each one.
 void sum_sites_into_countries() {
-  for (int b = 0; b < hash_buckets; ++b) {
-    for (const hnode* n = site_table.bucket[b]; n; n = n->next) {
-      if (n->flag == flag_group) continue;
-      country_entry& entry = country_table[country_index(n->name)];
-      entry.count += n->count;
-      entry.files += n->files;
-      entry.bytes += n->bytes;
-    }
-  }
+  walk_table<true>(site_table, [](const hnode* n) {
+    if (n->flag == flag_group) return;
+    country_entry& entry = country_table[country_index(n->name)];
+    entry.count += n->count;
+    entry.files += n->files;
+    entry.bytes += n->bytes;
+  });
 }
 
 // Places every entry into the n slots in descending order of hits; an entry must have

@@ -13,6 +13,7 @@
 #include "lang/catalogue.h"
 #include "report/frame.h"
 #include "report/month_page.h"
+#include "report/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -24,30 +25,34 @@ constexpr size_t escape_buffer_size = 2048;
 
 unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
-// One walk over the table: hidden entries are left out, each other entry is placed
-// before the first slot whose count it reaches (so on ties the later entry of the walk
-// comes first). Returns the number of filled slots.
+// One walk over the table into the n slots, kept in descending order of count: hidden
+// entries are left out, each other entry goes before the first slot whose count it
+// reaches, so on ties the entry later in the walk comes first and the last slot drops
+// out. An entry below the last slot of a full array is turned away after one compare,
+// and the place of the others is found by halving. Returns the number of filled slots.
 template <typename Node>
-int select_top(node_table<Node>& table, Node** slots, int n) {
+int select_top(const node_table<Node>& table, Node** slots, int n) {
   for (int i = 0; i < n; ++i) slots[i] = nullptr;
-  for (int b = 0; b < hash_buckets; ++b) {
-    for (Node* node = table.bucket[b]; node; node = node->next) {
-      if (node->flag == flag_hidden) continue;
-      for (int i = 0; i < n; ++i) {
-        if (!slots[i]) {
-          slots[i] = node;
-          break;
-        }
-        if (node->count >= slots[i]->count) {
-          if (i < n - 1) std::memmove(&slots[i + 1], &slots[i], sizeof(Node*) * (n - 1 - i));
-          slots[i] = node;
-          break;
-        }
-      }
-    }
-  }
   int filled = 0;
-  while (filled < n && slots[filled]) ++filled;
+  uint32_t floor = 0;  // count of the last slot once the array is full
+  walk_table(table, [&](Node* node) {
+    if (node->flag == flag_hidden) return;
+    const uint32_t count = node->count;
+    if (filled == n && count < floor) return;
+    int lo = 0, hi = filled;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (slots[mid]->count > count)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    const int tail = filled < n ? filled : n - 1;  // the slot that the shift fills last
+    if (tail > lo) std::memmove(&slots[lo + 1], &slots[lo], sizeof(Node*) * (tail - lo));
+    slots[lo] = node;
+    if (filled < n) ++filled;
+    if (filled == n) floor = slots[n - 1]->count;
+  });
   return filled;
 }
 

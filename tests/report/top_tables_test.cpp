@@ -46,6 +46,35 @@ TEST_F(TopTables, ShortArrayKeepsTheBusiestAndHeadingCountsRows) {
   EXPECT_TRUE(contains(section, ">Top 2 of 4 Total Sites</TH>"));
 }
 
+// Many equal counts spread over the buckets, with hidden and group entries: for every
+// array size, including one of a single slot and one longer than the table, the rows
+// are the plain walk's entries ordered by count, the later one first on ties.
+TEST_F(TopTables, SelectionMatchesTheOrderedWalkAtEverySize) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".example.com";
+    const int flag = i % 17 == 0 ? flag_hidden : i % 29 == 0 ? flag_group : flag_plain;
+    site(name.c_str(), 1 + (i * 7) % 4, 0, 0, flag);
+  }
+  std::vector<const hnode*> walk;
+  for (const hnode* head : site_table.bucket)
+    for (const hnode* n = head; n; n = n->next)
+      if (n->flag != flag_hidden) walk.push_back(n);
+  std::reverse(walk.begin(), walk.end());
+  std::stable_sort(walk.begin(), walk.end(),
+                   [](const hnode* a, const hnode* b) { return a->count > b->count; });
+
+  for (int n : {1, 2, 7, 30, 149, top_capacity}) {
+    SCOPED_TRACE(n);
+    TopSites = n;
+    std::vector<std::string> expected;
+    for (size_t j = 0; j < walk.size() && j < static_cast<size_t>(n); ++j) {
+      const std::string name = walk[j]->name;
+      expected.push_back(walk[j]->flag == flag_group ? "<STRONG>" + name + "</STRONG>" : name);
+    }
+    EXPECT_EQ(names_of(capture(write_top_sites)), expected);
+  }
+}
+
 TEST_F(TopTables, HiddenLeftOutGroupsShadedAndBold) {
   site("seen.example.com", 2, 1, 2048);
   site("secret.example.com", 5, 5, 5120, flag_hidden);

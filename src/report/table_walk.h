@@ -1,0 +1,56 @@
+// The table-order walk of the report writers: every node of a node table, buckets 0 to
+// hash_buckets - 1, each chain from its first node along next.
+//
+// On a month with many entries each step along a chain is a cache miss that the next
+// step has to wait for, so a plain walk runs at the speed of memory latency. Here the
+// chains are taken walk_lanes at a time. First they are read side by side, one step of
+// each in turn, so that their misses do not wait for each other and overlap; the
+// records met are noted in order. Then the noted records are visited chain after chain,
+// in table order, from the cache and without following next again. The visit order is
+// exactly the plain walk's.
+#pragma once
+
+#include "stats/tables.h"
+
+constexpr int walk_lanes = 16;    // chains read side by side
+constexpr int walk_noted = 1024;  // records noted per chain; a longer chain's rest is followed
+static_assert(hash_buckets % walk_lanes == 0, "the chains come in whole groups");
+
+// The notes of the group being walked. The walk runs on the main thread only and is
+// never nested.
+inline void* walk_notes[walk_lanes][walk_noted];
+
+// Calls visit(node) for every node in table order. With touch_names the read also asks
+// for each node's name, for visitors that read it.
+template <bool touch_names = false, typename Node, typename Visit>
+void walk_table(const node_table<Node>& table, Visit&& visit) {
+  for (int first = 0; first < hash_buckets; first += walk_lanes) {
+    Node* cursor[walk_lanes];
+    int noted[walk_lanes];
+    for (int k = 0; k < walk_lanes; ++k) {
+      cursor[k] = table.bucket[first + k];
+      noted[k] = 0;
+    }
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (int k = 0; k < walk_lanes; ++k) {
+        Node* at = cursor[k];
+        if (!at) continue;
+        // A record may straddle two cache lines; next is in the second, the counts
+        // and the flag in the first.
+        __builtin_prefetch(at);
+        if (touch_names) __builtin_prefetch(at->name);
+        if (noted[k] < walk_noted) walk_notes[k][noted[k]++] = at;
+        cursor[k] = at->next;
+        moved = true;
+      }
+    }
+    for (int k = 0; k < walk_lanes; ++k) {
+      for (int i = 0; i < noted[k]; ++i) visit(static_cast<Node*>(walk_notes[k][i]));
+      if (noted[k] == walk_noted)
+        for (Node* node = static_cast<Node*>(walk_notes[k][walk_noted - 1])->next; node;
+             node = node->next)
+          visit(node);
+    }
+  }
+}

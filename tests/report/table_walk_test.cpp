@@ -1,0 +1,52 @@
+// The report writers' table walk: whatever the chain lengths (empty chains, chains
+// longer than the records noted per chain, the first and last buckets), it visits
+// exactly the nodes of the plain walk, in the same order.
+#include "report/table_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+std::vector<const hnode*> plain_walk(const node_table<hnode>& table) {
+  std::vector<const hnode*> order;
+  for (const hnode* head : table.bucket)
+    for (const hnode* n = head; n; n = n->next) order.push_back(n);
+  return order;
+}
+
+TEST(TableWalk, VisitsThePlainWalkOrderWhateverTheChainLengths) {
+  struct Chain {
+    int bucket;
+    int length;
+  };
+  const Chain chains[] = {{0, walk_noted + 1}, {1, walk_noted},          {walk_lanes - 1, walk_noted - 1},
+                          {walk_lanes, 1},     {700, 3 * walk_noted + 5}, {701, 2},
+                          {hash_buckets - 1, 3}};
+  char name[] = "host.example.de";
+  std::deque<hnode> records;  // stable addresses
+  node_table<hnode> table;
+  for (const Chain& c : chains) {
+    for (int i = 0; i < c.length; ++i) {
+      records.push_back(hnode{name, flag_plain, 1, 0, 0.0, table.bucket[c.bucket]});
+      table.bucket[c.bucket] = &records.back();
+    }
+  }
+  const std::vector<const hnode*> expected = plain_walk(table);
+  ASSERT_EQ(expected.size(), records.size());
+
+  std::vector<const hnode*> seen;
+  walk_table(table, [&](hnode* n) { seen.push_back(n); });
+  EXPECT_EQ(seen, expected);
+
+  seen.clear();
+  walk_table<true>(table, [&](const hnode* n) { seen.push_back(n); });
+  EXPECT_EQ(seen, expected);
+
+  node_table<hnode> empty;
+  walk_table(empty, [&](hnode*) { ADD_FAILURE() << "an empty table has no nodes"; });
+}
+
+}  // namespace
