@@ -47,6 +47,19 @@ struct pipeline {
 
 pipeline* active = nullptr;
 
+constexpr int lookahead = 4;
+
+void prefetch_line(const parsed_line& line) {
+  const char* prep = reinterpret_cast<const char*>(&line.prep);
+  for (size_t at = 0; at < sizeof line.prep; at += 64) __builtin_prefetch(prep + at);
+  const LogRecord& rec = line.rec;
+  __builtin_prefetch(rec.host);
+  __builtin_prefetch(rec.url);
+  __builtin_prefetch(rec.url + 64);
+  __builtin_prefetch(rec.referrer);
+  __builtin_prefetch(rec.agent);
+}
+
 chunk& slot(pipeline& p, long sequence) {
   return *p.ring[static_cast<size_t>(sequence % static_cast<long>(p.ring.size()))];
 }
@@ -186,7 +199,12 @@ parsed_line* read_ahead_next() {
   pipeline& p = *active;
   if (p.holding) {
     chunk& c = slot(p, p.consumed);
-    if (p.next_line < c.count) return &c.lines[p.next_line++];
+    if (p.next_line < c.count) {
+      // A worker on another processor wrote the lines: start moving the parts the
+      // accounting reads of a line a few ahead into this processor's cache.
+      if (p.next_line + lookahead < c.count) prefetch_line(c.lines[p.next_line + lookahead]);
+      return &c.lines[p.next_line++];
+    }
     // The chunk is used up: hand it back to the reader.
     {
       std::lock_guard<std::mutex> hold(p.lock);

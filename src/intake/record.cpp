@@ -241,6 +241,11 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
   normalise_referrer(rec.referrer);
   if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
   if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
+
+  prep.host_key = hnode_key(rec.host);
+  prep.url_key = unode_key(rec.url);
+  prep.referrer_key = rnode_key(rec.referrer);
+  prep.agent_key = anode_key(rec.agent);
 }
 
 record_outcome record_step() {
@@ -292,8 +297,8 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
   if (order > 0) std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
 
   // The site lookups come last; their index slots load while the clock moves.
-  hnode_prefetch(rec.host, site_table);
-  hnode_prefetch(rec.host, day_site_table);
+  hnode_prefetch(rec.host, prep.host_key, site_table);
+  hnode_prefetch(rec.host, prep.host_key, day_site_table);
 
   // Log clock: a record of another month closes the old month's hour and day
   // whatever their numbers, and does not widen the old month's days.
@@ -338,20 +343,20 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
   const double bytes = static_cast<double>(rec.bytes);
   response_table[response_index(status)].count++;
 
-  if (hnode_add(rec.host, flag_plain, 1, files, bytes, sites_today, day_site_table) != 0)
+  if (hnode_add(rec.host, prep.host_key, flag_plain, 1, files, bytes, sites_today, day_site_table) != 0)
     console_error("%s %s\n", msg_add_day_site_error, rec.host);
-  if (hnode_add(rec.host, flag_plain, 1, files, bytes, total_sites, site_table) != 0)
+  if (hnode_add(rec.host, prep.host_key, flag_plain, 1, files, bytes, total_sites, site_table) != 0)
     console_error("%s %s\n", msg_add_site_error, rec.host);
   if (status == 200 || status == 304) {
-    if (unode_add(rec.url, flag_plain, 1, bytes, total_urls, url_table) != 0)
+    if (unode_add(rec.url, prep.url_key, flag_plain, 1, bytes, total_urls, url_table) != 0)
       console_error("%s %s\n", msg_add_url_error, rec.url);
   }
   if (TopReferrers != 0 && rec.referrer[0] != '\0') {
-    if (rnode_add(rec.referrer, flag_plain, 1, total_refs, ref_table) != 0)
+    if (rnode_add(rec.referrer, prep.referrer_key, flag_plain, 1, total_refs, ref_table) != 0)
       console_error("%s %s\n", msg_add_ref_error, rec.referrer);
   }
   if (TopAgents != 0 && rec.agent[0] != '\0') {
-    if (anode_add(rec.agent, flag_plain, 1, total_agents, agent_table) != 0)
+    if (anode_add(rec.agent, prep.agent_key, flag_plain, 1, total_agents, agent_table) != 0)
       console_error("%s %s\n", msg_add_agent_error, rec.agent);
   }
 

@@ -4,6 +4,8 @@
 // driver sets, so this unit never knows the report writer.
 #pragma once
 
+#include "stats/tables.h"
+
 enum record_outcome { record_counted, record_ignored, record_bad_date };
 
 extern int good_date_seen;    // set once a record passes the date check
@@ -30,6 +32,8 @@ struct record_prep {
   bool date_ok = false;
   record_date time = {};
   char stamp[15] = "";  // the record's time as 14 digits when date_ok
+  // The normalised names measured for their tables, when date_ok.
+  name_key host_key = {}, url_key = {}, referrer_key = {}, agent_key = {};
 };
 
 struct LogRecord;
