@@ -22,7 +22,8 @@ int country_pie_chart(const char* file_name, const char* title, uint32_t total,
 extern const char* const number_labels[32];
 
 // A number whose remainder by 7 is the weekday of the date (0 Sunday .. 6 Saturday).
-int day_number(int day, int month, int year);
+// Counted in 64 bits: the year comes from the log unchecked and may be any int.
+int64_t day_number(int day, int month, int year);
 
 struct pie_point_set {
   int edge_x, edge_y;  // on the ellipse at the angle to x 2pi

@@ -16,20 +16,20 @@ const char* const number_labels[32] = {
     "22", "23", "24", "25", "26", "27", "28", "29", "30", "31",
 };
 
-int day_number(int day, int month, int year) {
+int64_t day_number(int day, int month, int year) {
   // Days before each month in a common year.
   static constexpr int days_before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   if (month < 1 || month > 12) month = 1;
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   const int correction = (leap && month <= 2) ? 4 : 5;
-  return 365 * year + (year + 4) / 4 - year / 100 + year / 400 + days_before[month - 1] + day +
-         correction;
+  const int64_t y = year;
+  return 365 * y + (y + 4) / 4 - y / 100 + y / 400 + days_before[month - 1] + day + correction;
 }
 
 int daily_chart(const char* file_name, const char* title, int month, int year,
                 const uint32_t hits[31], const uint32_t files[31], const uint32_t sites[31],
                 const double bytes[31]) {
-  const int first_weekday = day_number(1, month, year) % 7;
+  const int first_weekday = static_cast<int>(day_number(1, month, year) % 7);
   image_ptr image = chart_canvas(title, 512, 400);
   if (!image) return 0;
   gdImagePtr im = image.get();

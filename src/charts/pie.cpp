@@ -76,7 +76,11 @@ int country_pie_chart(const char* file_name, const char* title, uint32_t total,
   for (int k = 0; k < 10; ++k, ++colour) {
     if (counts[k] == 0 || drawn >= 100) continue;
     if (total == 0) break;  // no share can be computed; everything is rest
-    const int percent = static_cast<int>((counts[k] / static_cast<double>(total) + 0.005) * 100);
+    // A slice is at most the whole pie. Counts above the month's total (restored
+    // from a damaged state file, or after the 32-bit total has wrapped) would
+    // otherwise give a share beyond the range of an int.
+    const double share = (counts[k] / static_cast<double>(total) + 0.005) * 100;
+    const int percent = static_cast<int>(share < 100 ? share : 100);
     if (percent < 1) break;
     const float from = drawn / 100.0f;
     float to;

@@ -26,6 +26,18 @@ TEST(DayNumber, MatchesTheCalendar) {
   EXPECT_EQ(day_number(1, 3, 1900) % 7, 4);
 }
 
+TEST(DayNumber, FarYearsKeepThe400YearCycle) {
+  // The year of a log line is not checked, so any int reaches the daily chart. The
+  // calendar repeats every 400 years (146097 days, a whole number of weeks), so a far
+  // year has the weekdays of its counterpart near 2000.
+  for (int year : {150518110, 2000002000, 2147483599}) {
+    const int near = 2000 + year % 400;
+    for (int month : {1, 2, 3, 12})
+      EXPECT_EQ(day_number(1, month, year) % 7, day_number(1, month, near) % 7)
+          << month << "." << year;
+  }
+}
+
 TEST(NumberLabels, AreRightAlignedInTwoCharacters) {
   EXPECT_STREQ(number_labels[0], " 0");
   EXPECT_STREQ(number_labels[9], " 9");

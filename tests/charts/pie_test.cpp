@@ -115,6 +115,16 @@ TEST_F(PieChart, OneCountryFillsTheWholePie) {
   expect_labels(p, {{"Norway (100%)", green}});
 }
 
+TEST_F(PieChart, CountAboveTheTotalFillsThePie) {
+  // A damaged state file can restore sites with far more hits than the month's
+  // total; the share is then the whole pie, not a number beyond an int.
+  image_ptr im = draw(1, {4000000000u}, {"Norway"});
+  ASSERT_TRUE(im);
+  gdImagePtr p = im.get();
+  for (double deg = 5; deg < 360; deg += 45) EXPECT_EQ(pie_pixel(p, deg, 70), green) << deg;
+  expect_labels(p, {{"Norway (100%)", green}});
+}
+
 TEST_F(PieChart, ExactSharesLeaveNoRest) {
   image_ptr im = draw(100, {33, 33, 34}, {"A", "B", "C"});
   ASSERT_TRUE(im);

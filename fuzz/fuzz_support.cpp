@@ -1,0 +1,192 @@
+// Scratch directory, quiet settings, the read-loop feed and the month reset shared by
+// the fuzz targets. Only the program's own entry points are called; nothing here
+// stands in for a unit of the program.
+#include "fuzz_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/settings.h"
+#include "intake/parser.h"
+#include "intake/record.h"
+#include "stats/model.h"
+#include "stats/tables.h"
+
+namespace {
+
+char scratch_dir[4096];
+
+// A copy of standard error taken at set-up, for fuzz_fail: run.sh closes the
+// target's own standard error (libFuzzer's -close_fd_mask=2) so that the program's
+// warnings cost nothing, while sanitizer and fuzzer reports keep their own copy.
+int report_fd = STDERR_FILENO;
+
+void remove_scratch() {
+  if (scratch_dir[0] == '\0') return;
+  if (DIR* dir = ::opendir(scratch_dir)) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+        continue;
+      char path[sizeof scratch_dir + 256];
+      std::snprintf(path, sizeof path, "%s/%s", scratch_dir, entry->d_name);
+      ::unlink(path);
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(scratch_dir);
+  scratch_dir[0] = '\0';
+}
+
+bool usable_dir(const char* dir) { return dir != nullptr && dir[0] != '\0' && ::access(dir, W_OK) == 0; }
+
+size_t table_entries() {
+  return site_table.index.used + day_site_table.index.used + url_table.index.used +
+         ref_table.index.used + agent_table.index.used;
+}
+
+}  // namespace
+
+void fuzz_setup() {
+  verbosity = 0;
+  if (scratch_dir[0] != '\0') return;
+
+  const char* base = std::getenv("FUZZ_SCRATCH");
+  if (!usable_dir(base)) base = "/dev/shm";
+  if (!usable_dir(base)) base = std::getenv("TMPDIR");
+  if (!usable_dir(base)) base = "/tmp";
+  std::snprintf(scratch_dir, sizeof scratch_dir, "%s/tallyvane-fuzz-XXXXXX", base);
+  if (::mkdtemp(scratch_dir) == nullptr || ::chdir(scratch_dir) != 0) {
+    std::fprintf(stderr, "fuzz: cannot make a scratch directory under %s\n", base);
+    std::abort();
+  }
+  std::atexit(remove_scratch);
+
+  const int saved = ::dup(STDERR_FILENO);
+  if (saved >= 0) report_fd = saved;
+
+  // The program prints some messages whatever the verbosity (the invalid-keyword
+  // warning, for one); the fuzzer's own output goes to standard error.
+  std::fflush(stdout);
+  const int null_fd = ::open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::close(null_fd);
+  }
+}
+
+void write_input_file(const char* name, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) fuzz_fail("cannot create the input file in the scratch directory");
+  const bool ok = (size == 0 || std::fwrite(data, 1, size, file) == size);
+  if (std::fclose(file) != 0 || !ok) fuzz_fail("cannot write the input file");
+}
+
+void reset_month_state() {
+  clock_year = 0;
+  clock_month = 0;
+  clock_day = 0;
+  clock_hour = 0;
+  clock_min = 0;
+  clock_sec = 0;
+  std::memcpy(last_stamp, "00000000000000", sizeof last_stamp);
+  after_restore = 0;
+  hits_this_hour = 0;
+  sites_today = 0;
+  discard_count = 0;
+  good_date_seen = 0;
+  reset_counters();
+  for (int i = 0; i < 12; ++i) {
+    history_month[i] = 0;
+    history_year[i] = 0;
+    history_hits[i] = 0;
+    history_files[i] = 0;
+    history_sites[i] = 0;
+    history_kbytes[i] = 0;
+    history_first_day[i] = 0;
+    history_last_day[i] = 0;
+  }
+  hnode_table_free(day_site_table);
+  unode_table_free(url_table);
+  hnode_table_free(site_table);
+  rnode_table_free(ref_table);
+  anode_table_free(agent_table);
+}
+
+feed_counts feed_log(const uint8_t* data, size_t size, const feed_hooks& hooks,
+                     uint32_t table_limit) {
+  feed_counts counts;
+  size_t pos = 0;
+
+  // One read of the log reader: at most line_size - 1 characters, up to and
+  // including the next line feed, then a terminating NUL.
+  auto read_line = [&]() -> bool {
+    if (pos >= size) return false;
+    size_t take = size - pos;
+    if (take > static_cast<size_t>(line_size - 1)) take = line_size - 1;
+    if (const void* nl = std::memchr(data + pos, '\n', take))
+      take = static_cast<size_t>(static_cast<const uint8_t*>(nl) - (data + pos)) + 1;
+    std::memcpy(line_buffer, data + pos, take);
+    line_buffer[take] = '\0';
+    pos += take;
+    return true;
+  };
+
+  while (read_line()) {
+    ++counts.read;
+    const size_t length = std::strlen(line_buffer);
+    if (length == static_cast<size_t>(line_size - 1)) {
+      ++counts.bad;
+      while (read_line()) {
+        if (std::strlen(line_buffer) < static_cast<size_t>(line_size - 1)) break;
+      }
+      continue;
+    }
+    std::memcpy(line_copy, line_buffer, length + 1);
+    const int parsed = parse_line();
+    if (hooks.after_parse) hooks.after_parse();
+    if (!parsed) {
+      if (counts.read == 1 && std::strncmp(line_copy, "format=", 7) == 0)
+        ++counts.ignored;
+      else
+        ++counts.bad;
+      continue;
+    }
+    const record_outcome outcome = record_step();
+    if (hooks.after_record) hooks.after_record(outcome);
+    switch (outcome) {
+      case record_counted:
+        break;
+      case record_ignored:
+        ++counts.ignored;
+        break;
+      case record_bad_date:
+        ++counts.bad;
+        break;
+    }
+    if (table_entries() > table_limit) clear_month_data();
+  }
+  return counts;
+}
+
+void close_run() {
+  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
+  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
+}
+
+void fuzz_fail(const char* what) {
+  char message[512];
+  const int n = std::snprintf(message, sizeof message, "fuzz: property broken: %s\n", what);
+  if (n > 0) {
+    const size_t length = static_cast<size_t>(n) < sizeof message ? static_cast<size_t>(n)
+                                                                   : sizeof message - 1;
+    if (::write(report_fd, message, length) < 0) {
+      // Nothing more can be done; the abort below still marks the input.
+    }
+  }
+  std::abort();
+}
