@@ -132,8 +132,12 @@ declare -A GENARGS
 for entry in "${LOGS[@]}"; do IFS='|' read -r name args desc <<<"$entry"; GENARGS[$name]=$args; done
 
 # The largest month of the multi-month log, alone: what its peak memory is measured against.
+# Memory follows the distinct names of a month, so the largest month is the one with the
+# most distinct sites (not the one with the most lines).
 big=${LOGFILE[log4]}
-month_tag=$(awk -F'[' '{print substr($2, 4, 8)}' "$big" | uniq -c | sort -k1,1nr -k2 | head -1 | awk '{print $2}')
+month_tag=$(awk '{ tag = substr($4, 5, 8); key = tag " " $1
+                   if (!(key in seen)) { seen[key] = 1; sites[tag]++ } }
+                 END { for (t in sites) print sites[t], t }' "$big" | sort -k1,1nr -k2 | head -1 | awk '{print $2}')
 month_file=${big%.log}-largest-month.log
 if [ ! -s "$month_file" ] || [ "$(cat "$month_file.args" 2>/dev/null)" != "$(cat "$big.args") $month_tag" ]; then
     say "extracting the largest month ($month_tag) of log 4"
