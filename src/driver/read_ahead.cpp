@@ -5,9 +5,12 @@
 // All buffers are allocated once at the start; nothing is allocated per line.
 #include "driver/read_ahead.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -34,7 +37,9 @@ struct chunk {
 struct pipeline {
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<std::unique_ptr<chunk>> ring;
+  chunk* ring = nullptr;  // ring_size chunks in one mapping
+  size_t ring_size = 0;
+  size_t ring_bytes = 0;
   std::vector<std::thread> threads;
   long filled = 0;     // chunks the reader has filled
   long claimed = 0;    // chunks a worker has taken
@@ -47,7 +52,7 @@ struct pipeline {
 
 pipeline* active = nullptr;
 
-constexpr int lookahead = 4;
+constexpr int lookahead = 16;
 
 void prefetch_line(const parsed_line& line) {
   const char* prep = reinterpret_cast<const char*>(&line.prep);
@@ -61,7 +66,7 @@ void prefetch_line(const parsed_line& line) {
 }
 
 chunk& slot(pipeline& p, long sequence) {
-  return *p.ring[static_cast<size_t>(sequence % static_cast<long>(p.ring.size()))];
+  return p.ring[static_cast<size_t>(sequence % static_cast<long>(p.ring_size))];
 }
 
 // Drops the reads that continue an over-long line, as the line-by-line loop does.
@@ -166,6 +171,38 @@ void stop(pipeline& p) {
   p.threads.clear();
 }
 
+// The chunks live in one mapping advised for huge pages: the main thread reads the
+// lines of a chunk one after the other, and with small pages it would miss the TLB
+// every few lines on memory that another processor just wrote.
+bool map_ring(pipeline& p, size_t count) {
+  constexpr size_t huge_page = 2 * 1024 * 1024;
+  const size_t bytes = (count * sizeof(chunk) + huge_page - 1) / huge_page * huge_page;
+  void* raw = ::mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return false;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (base + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
+  if (start != base) ::munmap(raw, start - base);
+  const size_t tail = huge_page - (start - base);
+  if (tail != 0) ::munmap(reinterpret_cast<char*>(start) + bytes, tail);
+#ifdef MADV_HUGEPAGE
+  ::madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+  p.ring = reinterpret_cast<chunk*>(start);
+  for (size_t i = 0; i < count; ++i) new (&p.ring[i]) chunk;
+  p.ring_size = count;
+  p.ring_bytes = bytes;
+  return true;
+}
+
+void unmap_ring(pipeline& p) {
+  if (p.ring == nullptr) return;
+  for (size_t i = 0; i < p.ring_size; ++i) p.ring[i].~chunk();
+  ::munmap(p.ring, p.ring_bytes);
+  p.ring = nullptr;
+  p.ring_size = 0;
+}
+
 }  // namespace
 
 bool read_ahead_start() {
@@ -179,14 +216,14 @@ bool read_ahead_start() {
   pipeline* p = new (std::nothrow) pipeline;
   if (p == nullptr) return false;
   try {
-    const int chunks = 2 * workers + 2;
-    for (int i = 0; i < chunks; ++i) p->ring.emplace_back(new chunk);
+    if (!map_ring(*p, static_cast<size_t>(2 * workers + 2))) throw std::bad_alloc();
     // The workers first: once the reader runs, the input is the pipeline's.
     for (int i = 0; i < workers; ++i) p->threads.emplace_back(worker, std::ref(*p));
     p->threads.emplace_back(reader, std::ref(*p));
   } catch (const std::exception&) {
     // Without the reader nothing has been read yet: the caller reads line by line.
     stop(*p);
+    unmap_ring(*p);
     delete p;
     return false;
   }
@@ -229,6 +266,7 @@ parsed_line* read_ahead_next() {
 void read_ahead_stop() {
   if (active == nullptr) return;
   stop(*active);
+  unmap_ring(*active);
   delete active;
   active = nullptr;
 }

@@ -213,6 +213,17 @@ inline const nlist* group_of(const nlist* list, const char* text) {
   return list != nullptr ? nlist_find(list, text) : nullptr;
 }
 
+// strncmp of the first 10 characters (year to hour), without the library call.
+inline int hour_order(const char* a, const char* b) {
+  for (int i = 0; i < 10; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == '\0') return 0;
+  }
+  return 0;
+}
+
 // Ends the open hour: its hits may be the month's largest.
 void close_hour(int hour) {
   if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
@@ -292,7 +303,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
   }
 
   // Order: nothing from an hour before the newest one seen.
-  const int order = std::strncmp(record_stamp, last_stamp, 10);
+  const int order = hour_order(record_stamp, last_stamp);
   if (order < 0) return record_ignored;
   if (order > 0) std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
 
