@@ -10,6 +10,11 @@
 
 #include <sys/mman.h>
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +66,71 @@ static void* piece_alloc(size_t bytes, bool zero) {
   }
 #endif
   return zero ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+// Pages of a mapped piece are zeroed by the kernel when first written. For the pieces
+// a table is going to need next (the arena block after the current one, the slot array
+// of the next growth), a background thread has them faulted in ahead of time, so the
+// main thread does not wait for the zeroing. Faulting in never changes what a page
+// holds, so it is harmless whatever the main thread does with the piece meanwhile; a
+// request that cannot be taken (no thread, queue full) is simply dropped.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace {
+
+struct warm_request {
+  void* start;
+  size_t bytes;
+};
+
+struct page_warmer {
+  std::mutex lock;
+  std::condition_variable wake;
+  warm_request queue[16];
+  unsigned head = 0, tail = 0;  // tail - head requests are waiting
+  bool started = false, failed = false;
+};
+
+page_warmer& warmer() {
+  static page_warmer* w = new page_warmer;  // never destroyed: its thread outlives main
+  return *w;
+}
+
+void warm_loop(page_warmer& w) {
+  for (;;) {
+    warm_request r;
+    {
+      std::unique_lock<std::mutex> hold(w.lock);
+      w.wake.wait(hold, [&] { return w.head != w.tail; });
+      r = w.queue[w.head++ % 16];
+    }
+    ::madvise(r.start, r.bytes, MADV_POPULATE_WRITE);
+  }
+}
+
+}  // namespace
+
+static void warm_async(void* start, size_t bytes) {
+  if (start == nullptr || !mapped_size(bytes)) return;
+  page_warmer& w = warmer();
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (w.failed) return;
+    if (!w.started) {
+      try {
+        std::thread(warm_loop, std::ref(w)).detach();
+        w.started = true;
+      } catch (const std::exception&) {
+        w.failed = true;
+        return;
+      }
+    }
+    if (w.tail - w.head >= 16) return;
+    w.queue[w.tail++ % 16] = {start, bytes};
+  }
+  w.wake.notify_one();
 }
 
 static void piece_free(void* p, size_t bytes) {
@@ -121,10 +191,24 @@ static arena_block* next_block(node_index& index, size_t bytes) {
   size_t size = index.arena == nullptr ? arena_first_block : index.arena->size * 2;
   if (size > arena_max_block) size = arena_max_block;
   if (size < arena_header + bytes) size = arena_header + bytes;
-  arena_block* fresh = static_cast<arena_block*>(piece_alloc(size, false));
-  if (fresh == nullptr) return nullptr;
+  arena_block* fresh = nullptr;
+  if (index.ahead != nullptr && index.ahead->size == size) {
+    fresh = index.ahead;
+    index.ahead = nullptr;
+  } else {
+    fresh = static_cast<arena_block*>(piece_alloc(size, false));
+    if (fresh == nullptr) return nullptr;
+  }
   fresh->size = size;
   fresh->used = 0;
+  // Blocks of the largest size follow one another: make the next one ready now.
+  if (size == arena_max_block && index.ahead == nullptr) {
+    index.ahead = static_cast<arena_block*>(piece_alloc(size, false));
+    if (index.ahead != nullptr) {
+      index.ahead->size = size;
+      warm_async(index.ahead, size);
+    }
+  }
   return fresh;
 }
 
@@ -343,8 +427,12 @@ static size_t capacity_for(size_t entries) {
 static bool index_reserve(node_index& index) {
   if ((index.used + 1) * 8 <= index.capacity * 5) return true;
   size_t capacity = index.capacity == 0 ? index_first_capacity : index.capacity * 2;
-  index_slot* slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true));
-  if (slots == nullptr) return false;
+  index_slot* slots = index.next_slots;
+  index.next_slots = nullptr;
+  if (slots == nullptr) {
+    slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true));
+    if (slots == nullptr) return false;
+  }
   size_t mask = capacity - 1;
   for (size_t i = 0; i < index.capacity; ++i) {
     const index_slot& entry = index.slots[i];
@@ -362,6 +450,8 @@ static bool index_reserve(node_index& index) {
 // Empties the index, keeping a slot array of the size its last fill needed: the same
 // array cleared when it has that size, else a smaller one.
 static void index_release(node_index& index) {
+  piece_free(index.next_slots, index.capacity * 2 * sizeof(index_slot));
+  index.next_slots = nullptr;
   const size_t capacity = capacity_for(index.used);
   if (index.capacity == capacity) {
     std::memset(index.slots, 0, capacity * sizeof(index_slot));
@@ -394,6 +484,15 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
       }
       s = (s + 1) & mask;
     }
+  }
+
+  // Shortly before the next growth (at 9/16 of the capacity, growth is at 10/16), a
+  // large slot array for it is made ready.
+  if (index.next_slots == nullptr && (index.used + 1) * 16 > index.capacity * 9 &&
+      mapped_size(index.capacity * 2 * sizeof(index_slot))) {
+    index.next_slots =
+        static_cast<index_slot*>(piece_alloc(index.capacity * 2 * sizeof(index_slot), true));
+    warm_async(index.next_slots, index.capacity * 2 * sizeof(index_slot));
   }
 
   if ((index.used + 1) * 8 > index.capacity * 5) {

@@ -71,6 +71,8 @@ struct node_index {
   size_t used = 0;               // entries
   arena_block* arena = nullptr;  // records and names: the block being filled, older behind
   arena_block* spare = nullptr;  // emptied blocks of the last fill, taken before new ones
+  arena_block* ahead = nullptr;  // a fresh block made ready before it is needed
+  index_slot* next_slots = nullptr;  // the slot array of the next growth, made ready early
 };
 
 template <typename Node>
