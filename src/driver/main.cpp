@@ -75,6 +75,11 @@ void discard_rest_of_line() {
   }
 }
 
+void count_outcome(record_outcome outcome) {
+  if (outcome == record_ignored) ++records_ignored;
+  if (outcome == record_bad_date) ++records_bad;
+}
+
 void read_log() {
   while (const int length = log_read_line(line_buffer, line_size)) {
     ++records_read;
@@ -109,16 +114,7 @@ void read_log() {
       continue;
     }
 
-    switch (record_step()) {
-      case record_counted:
-        break;
-      case record_ignored:
-        ++records_ignored;
-        break;
-      case record_bad_date:
-        ++records_bad;
-        break;
-    }
+    count_outcome(record_step());
   }
 }
 
@@ -146,16 +142,7 @@ void read_log_ahead() {
       continue;
     }
 
-    switch (record_account(line->rec, line->prep)) {
-      case record_counted:
-        break;
-      case record_ignored:
-        ++records_ignored;
-        break;
-      case record_bad_date:
-        ++records_bad;
-        break;
-    }
+    count_outcome(record_account(line->rec, line->prep));
   }
   read_ahead_stop();
 }

@@ -183,6 +183,18 @@ void write_top_urls() {
   section_end();
 }
 
+// The first cells of a row of the referrer and agent tables: rank, hits and their
+// share, then the opening of the name cell.
+static void hits_row_start(int rank, int flag, uint32_t count) {
+  row_start(flag);
+  std::fprintf(report_file,
+               "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
+               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+               "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
+               "<TD ALIGN=left><FONT SIZE=\"-1\">",
+               rank, ul(count), report_percent(count, total_hits));
+}
+
 void write_top_refs() {
   if (total_refs == 0) return;
   if (TopReferrers < 1 || !top_refs) return;
@@ -195,13 +207,7 @@ void write_top_refs() {
                msg_referrer);
   for (int j = 0; j < filled; ++j) {
     const rnode* node = top_refs[j];
-    row_start(node->flag);
-    std::fprintf(report_file,
-                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
-                 j + 1, ul(node->count), report_percent(node->count, total_hits));
+    hits_row_start(j + 1, node->flag, node->count);
     if (node->flag == flag_group) {
       if (GroupHighlight)
         std::fprintf(report_file, "<STRONG>%s</STRONG>", node->name);
@@ -232,13 +238,7 @@ void write_top_agents() {
                msg_user_agent);
   for (int j = 0; j < filled; ++j) {
     const anode* node = top_agents[j];
-    row_start(node->flag);
-    std::fprintf(report_file,
-                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
-                 j + 1, ul(node->count), report_percent(node->count, total_hits));
+    hits_row_start(j + 1, node->flag, node->count);
     plain_name_cell(node->name, node->flag);
   }
   section_end();
