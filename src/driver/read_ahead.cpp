@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/log_input.h"
+#include "stats/tables.h"
 
 namespace {
 
@@ -63,6 +64,18 @@ void prefetch_line(const parsed_line& line) {
   __builtin_prefetch(rec.url + 64);
   __builtin_prefetch(rec.referrer);
   __builtin_prefetch(rec.agent);
+}
+
+constexpr int slot_lookahead = 8;
+
+// The index slots of the two site tables a line a little further ahead will add to:
+// with many distinct sites they are spread over a large array and miss the cache. The
+// keys were written by a worker, so they are read from the line only here, a few lines
+// after prefetch_line asked for them.
+void prefetch_sites(const parsed_line& line) {
+  if (!line.shaped || !line.prep.date_ok) return;
+  hnode_prefetch(line.rec.host, line.prep.host_key, site_table);
+  hnode_prefetch(line.rec.host, line.prep.host_key, day_site_table);
 }
 
 chunk& slot(pipeline& p, long sequence) {
@@ -240,6 +253,7 @@ parsed_line* read_ahead_next() {
       // A worker on another processor wrote the lines: start moving the parts the
       // accounting reads of a line a few ahead into this processor's cache.
       if (p.next_line + lookahead < c.count) prefetch_line(c.lines[p.next_line + lookahead]);
+      if (p.next_line + slot_lookahead < c.count) prefetch_sites(c.lines[p.next_line + slot_lookahead]);
       return &c.lines[p.next_line++];
     }
     // The chunk is used up: hand it back to the reader.
