@@ -142,7 +142,7 @@ void read_log_ahead() {
       continue;
     }
 
-    count_outcome(record_account(line->rec, line->prep));
+    count_outcome(record_account(line->rec, line->prep, line->defer));
   }
   read_ahead_stop();
 }

@@ -7,8 +7,10 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -18,19 +20,22 @@
 #include <vector>
 
 #include "driver/log_input.h"
+#include "stats/nlist.h"
 #include "stats/tables.h"
+#include "driver/settings.h"
 
 namespace {
 
 constexpr int chunk_lines = 512;
 constexpr int chunk_text = 256 * 1024;  // room for at least 64 lines of any length
-constexpr int max_workers = 3;
+constexpr int max_workers = 4;
 
-enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed };
+enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed, chunk_accounting };
 
 struct chunk {
   chunk_state state = chunk_free;
   int count = 0;
+  int owners = 0;  // while accounting: the main thread, and the site thread when it runs
   char text[chunk_text];
   parsed_line lines[chunk_lines];
 };
@@ -49,6 +54,10 @@ struct pipeline {
   bool stopping = false;
   int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
   bool holding = false;
+  bool sites_elsewhere = false;  // the site thread runs
+  long returned = 0;   // lines handed to the main thread
+  std::atomic<long> published{0};  // lines the main thread has finished
+  long sites_done = 0; // lines the site thread has finished
 };
 
 pipeline* active = nullptr;
@@ -56,8 +65,11 @@ pipeline* active = nullptr;
 constexpr int lookahead = 16;
 
 void prefetch_line(const parsed_line& line) {
-  const char* prep = reinterpret_cast<const char*>(&line.prep);
-  for (size_t at = 0; at < sizeof line.prep; at += 64) __builtin_prefetch(prep + at);
+  // The head of the line up to its notes, with the intent to write (the site job).
+  const char* head = reinterpret_cast<const char*>(&line);
+  const size_t head_size = offsetof(parsed_line, notes);
+  for (size_t at = 0; at < head_size; at += 64) __builtin_prefetch(head + at, 1);
+  __builtin_prefetch(head + head_size - 1, 1);
   const LogRecord& rec = line.rec;
   __builtin_prefetch(rec.host);
   __builtin_prefetch(rec.url);
@@ -76,6 +88,11 @@ void prefetch_sites(const parsed_line& line) {
   if (!line.shaped || !line.prep.date_ok) return;
   hnode_prefetch(line.rec.host, line.prep.host_key, site_table);
   hnode_prefetch(line.rec.host, line.prep.host_key, day_site_table);
+}
+
+parsed_line* hand_out(pipeline& p, parsed_line& line) {
+  ++p.returned;
+  return &line;
 }
 
 chunk& slot(pipeline& p, long sequence) {
@@ -137,9 +154,11 @@ void reader(pipeline& p) {
   }
 }
 
-void parse_chunk(chunk& c) {
+void parse_chunk(chunk& c, bool sites_elsewhere) {
   for (int i = 0; i < c.count; ++i) {
     parsed_line& out = c.lines[i];
+    out.job = site_job{};
+    out.defer = sites_elsewhere ? &out.job : nullptr;
     if (out.overlong) continue;
     char* line = const_cast<char*>(out.line);
     const bool first = out.header;
@@ -165,13 +184,77 @@ void worker(pipeline& p) {
       c->state = chunk_parsing;
       ++p.claimed;
     }
-    parse_chunk(*c);
+    parse_chunk(*c, p.sites_elsewhere);
     {
       std::lock_guard<std::mutex> hold(p.lock);
       c->state = chunk_parsed;
     }
     p.changed.notify_all();
   }
+}
+
+// A chunk is free again once everyone who accounts for it is done.
+void release_chunk(pipeline& p, chunk& c) {
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (--c.owners == 0) c.state = chunk_free;
+  }
+  p.changed.notify_all();
+}
+
+// The site thread: the site adds of the lines the main thread has finished, in log
+// order, behind it.
+void site_worker(pipeline& p) {
+  long done = 0;
+  long sequence = 0;
+  int at = 0;
+  for (;;) {
+    long target;
+    {
+      std::unique_lock<std::mutex> hold(p.lock);
+      p.changed.wait(hold, [&] {
+        return p.stopping || p.published.load(std::memory_order_acquire) > done;
+      });
+      target = p.published.load(std::memory_order_acquire);
+      if (target <= done) return;  // stopping, and everything is done
+    }
+    while (done < target) {
+      chunk& c = slot(p, sequence);
+      if (at + slot_lookahead < c.count && done + slot_lookahead < target)
+        prefetch_sites(c.lines[at + slot_lookahead]);
+      const parsed_line& line = c.lines[at];
+      if (line.job.add || line.job.group != nullptr) run_site_job(line.rec, line.prep, line.job);
+      ++done;
+      if (++at == c.count) {
+        release_chunk(p, c);
+        ++sequence;
+        at = 0;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      p.sites_done = done;
+    }
+    p.changed.notify_all();
+  }
+}
+
+// site_sync while the site thread runs: waits until it has made the adds of every line
+// the main thread has finished.
+void sync_sites() {
+  pipeline& p = *active;
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.changed.notify_all();
+  p.changed.wait(hold, [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
+}
+
+// Group entries of sites longer than a site name can be are cut with a warning when
+// they are made; that warning must come in its place among the main thread's
+// messages, so such groups keep the site adds on the main thread.
+bool site_groups_fit() {
+  for (const nlist* g = group_site_list; g != nullptr; g = g->next)
+    if (std::strlen(g->name) > static_cast<size_t>(hnode_name_limit - 1)) return false;
+  return true;
 }
 
 void stop(pipeline& p) {
@@ -232,6 +315,14 @@ bool read_ahead_start() {
     if (!map_ring(*p, static_cast<size_t>(2 * workers + 2))) throw std::bad_alloc();
     // The workers first: once the reader runs, the input is the pipeline's.
     for (int i = 0; i < workers; ++i) p->threads.emplace_back(worker, std::ref(*p));
+    if (site_groups_fit()) {
+      try {
+        p->threads.emplace_back(site_worker, std::ref(*p));
+        p->sites_elsewhere = true;
+      } catch (const std::exception&) {
+        // Without it the main thread makes the site adds itself.
+      }
+    }
     p->threads.emplace_back(reader, std::ref(*p));
   } catch (const std::exception&) {
     // Without the reader nothing has been read yet: the caller reads line by line.
@@ -241,29 +332,31 @@ bool read_ahead_start() {
     return false;
   }
   active = p;
+  if (p->sites_elsewhere) site_sync = sync_sites;
   return true;
 }
 
 parsed_line* read_ahead_next() {
   if (active == nullptr) return nullptr;
   pipeline& p = *active;
+  // The line handed out last is finished. The site thread reads the count when it is
+  // woken (at the end of a chunk, or by site_sync) or before it waits.
+  if (p.sites_elsewhere) p.published.store(p.returned, std::memory_order_release);
   if (p.holding) {
     chunk& c = slot(p, p.consumed);
     if (p.next_line < c.count) {
       // A worker on another processor wrote the lines: start moving the parts the
       // accounting reads of a line a few ahead into this processor's cache.
       if (p.next_line + lookahead < c.count) prefetch_line(c.lines[p.next_line + lookahead]);
-      if (p.next_line + slot_lookahead < c.count) prefetch_sites(c.lines[p.next_line + slot_lookahead]);
-      return &c.lines[p.next_line++];
+      if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
+        prefetch_sites(c.lines[p.next_line + slot_lookahead]);
+      return hand_out(p, c.lines[p.next_line++]);
     }
-    // The chunk is used up: hand it back to the reader.
-    {
-      std::lock_guard<std::mutex> hold(p.lock);
-      c.state = chunk_free;
-      ++p.consumed;
-      p.holding = false;
-    }
-    p.changed.notify_all();
+    // The chunk is used up: the site thread gets to the end of it, then the reader
+    // may fill it again.
+    p.holding = false;
+    ++p.consumed;
+    release_chunk(p, c);
   }
   std::unique_lock<std::mutex> hold(p.lock);
   p.changed.wait(hold, [&] {
@@ -274,11 +367,19 @@ parsed_line* read_ahead_next() {
   p.holding = true;
   p.next_line = 0;
   chunk& c = slot(p, p.consumed);
-  return &c.lines[p.next_line++];
+  c.state = chunk_accounting;
+  c.owners = p.sites_elsewhere ? 2 : 1;
+  return hand_out(p, c.lines[p.next_line++]);
 }
 
 void read_ahead_stop() {
   if (active == nullptr) return;
+  if (active->sites_elsewhere) {
+    // Every line is finished now: the site thread makes the last adds, then ends.
+    active->published.store(active->returned, std::memory_order_release);
+    sync_sites();
+    site_sync = nullptr;
+  }
   stop(*active);
   unmap_ring(*active);
   delete active;

@@ -2,21 +2,28 @@
 // read loop would (over-long lines and the reads that continue them included), worker
 // threads split and parse the lines and prepare their records (date, normalised
 // names), and the main thread takes the results in log order and does the accounting.
-// Everything that prints, counts or changes the statistics stays on the main thread,
-// so the output is the same as reading line by line.
+// The adds to the two site tables, the costliest part of the accounting when a month
+// has many distinct sites, are handed to a site thread that makes them in log order;
+// the main thread waits for it (site_sync) before it reads or releases those tables.
+// Everything that prints stays on the main thread, except the site adds' messages of
+// exhausted memory, so the output is the same as reading line by line.
 // Not used with Debug, whose messages show the raw line.
 #pragma once
 
 #include "intake/parser.h"
 #include "intake/record.h"
 
+// What the main thread reads and writes of a line comes first, so that it shares the
+// few cache lines the main thread fetches ahead.
 struct parsed_line {
   const char* line = nullptr;  // the split line (valid until the next read_ahead_next)
   bool overlong = false;       // the read filled the line buffer; the rest was dropped
   bool shaped = false;         // parse_fields found the shape of a log line
   bool header = false;         // not shaped, the log's first line, begins "format="
-  parse_notes notes;
+  site_job* defer = nullptr;   // &job when the site thread runs (for record_account)
+  site_job job;                // the site adds handed to the site thread
   record_prep prep;            // when shaped
+  parse_notes notes;
   LogRecord rec;               // when shaped
 };
 

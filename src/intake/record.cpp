@@ -21,6 +21,7 @@
 int good_date_seen = 0;
 char record_stamp[15] = "";
 void (*month_report)() = nullptr;
+void (*site_sync)() = nullptr;
 
 namespace {
 
@@ -231,8 +232,13 @@ void close_hour(int hour) {
   clock_hour = hour;
 }
 
+inline void sync_sites() {
+  if (site_sync) site_sync();
+}
+
 // Ends the open day: stores its distinct sites and forgets them.
 void close_day(int day) {
+  sync_sites();
   if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
   sites_today = 0;
   hnode_table_free(day_site_table);
@@ -265,7 +271,7 @@ record_outcome record_step() {
   return record_account(log_record, prep);
 }
 
-record_outcome record_account(LogRecord& rec, const record_prep& prep) {
+record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer) {
   // Date check and stamp.
   if (!prep.date_ok) {
     console_error("%s", msg_bad_date);
@@ -286,6 +292,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
     if (t.month != clock_month) {
       // The restored month was reported by the run that saved it; it ends here,
       // trackers included, without a report.
+      sync_sites();
       hits_this_hour = 0;
       sites_today = 0;
       hnode_table_free(day_site_table);
@@ -308,8 +315,10 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
   if (order > 0) std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
 
   // The site lookups come last; their index slots load while the clock moves.
-  hnode_prefetch(rec.host, prep.host_key, site_table);
-  hnode_prefetch(rec.host, prep.host_key, day_site_table);
+  if (defer == nullptr) {
+    hnode_prefetch(rec.host, prep.host_key, site_table);
+    hnode_prefetch(rec.host, prep.host_key, day_site_table);
+  }
 
   // Log clock: a record of another month closes the old month's hour and day
   // whatever their numbers, and does not widen the old month's days.
@@ -354,10 +363,15 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
   const double bytes = static_cast<double>(rec.bytes);
   response_table[response_index(status)].count++;
 
-  if (hnode_add(rec.host, prep.host_key, flag_plain, 1, files, bytes, sites_today, day_site_table) != 0)
-    console_error("%s %s\n", msg_add_day_site_error, rec.host);
-  if (hnode_add(rec.host, prep.host_key, flag_plain, 1, files, bytes, total_sites, site_table) != 0)
-    console_error("%s %s\n", msg_add_site_error, rec.host);
+  site_job job;
+  job.add = true;
+  job.files = files;
+  job.bytes = bytes;
+  if (defer == nullptr) {
+    run_site_job(rec, prep, job);
+  } else {
+    *defer = job;
+  }
   if (status == 200 || status == 304) {
     if (unode_add(rec.url, prep.url_key, flag_plain, 1, bytes, total_urls, url_table) != 0)
       console_error("%s %s\n", msg_add_url_error, rec.url);
@@ -392,8 +406,15 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
       console_error("%s %s\n", msg_add_url_error, g->name);
   }
   if (const nlist* g = group_of(group_site_list, rec.host)) {
-    if (hnode_add(g->name, flag_group, 1, files, bytes, discard_count, site_table) != 0)
-      console_error("%s %s\n", msg_add_site_error, g->name);
+    site_job group;
+    group.files = files;
+    group.bytes = bytes;
+    group.group = g;
+    if (defer == nullptr) {
+      run_site_job(rec, prep, group);
+    } else {
+      defer->group = g;
+    }
   }
   if (const nlist* g = group_of(group_ref_list, rec.referrer)) {
     // rnode_add may rewrite its buffer; the pattern itself must stay as configured.
@@ -408,4 +429,21 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep) {
       console_error("%s %s\n", msg_add_agent_error, g->name);
   }
   return record_counted;
+}
+
+void run_site_job(const LogRecord& rec, const record_prep& prep, const site_job& job) {
+  if (job.add) {
+    if (hnode_add(rec.host, prep.host_key, flag_plain, 1, job.files, job.bytes, sites_today,
+                  day_site_table) != 0)
+      console_error("%s %s\n", msg_add_day_site_error, rec.host);
+    if (hnode_add(rec.host, prep.host_key, flag_plain, 1, job.files, job.bytes, total_sites,
+                  site_table) != 0)
+      console_error("%s %s\n", msg_add_site_error, rec.host);
+  }
+  if (job.group != nullptr) {
+    // A group entry is never counted: the counter only takes the add's argument.
+    uint32_t uncounted = 0;
+    if (hnode_add(job.group->name, flag_group, 1, job.files, job.bytes, uncounted, site_table) != 0)
+      console_error("%s %s\n", msg_add_site_error, job.group->name);
+  }
 }

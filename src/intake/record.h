@@ -4,6 +4,7 @@
 // driver sets, so this unit never knows the report writer.
 #pragma once
 
+#include "stats/nlist.h"
 #include "stats/tables.h"
 
 enum record_outcome { record_counted, record_ignored, record_bad_date };
@@ -36,6 +37,23 @@ struct record_prep {
   name_key host_key = {}, url_key = {}, referrer_key = {}, agent_key = {};
 };
 
+// The site adds of a counted record, when the caller has them made on another thread
+// (the two site tables and their counters then belong to that thread between calls of
+// site_sync): plain entries in the day's and the month's site table, and the group.
+struct site_job {
+  bool add = false;
+  uint32_t files = 0;
+  double bytes = 0;
+  const nlist* group = nullptr;
+};
+
+// Set while the site adds run elsewhere: makes every site add handed out so far done,
+// so that the caller may read and release the site tables.
+extern void (*site_sync)();
+
 struct LogRecord;
 void record_prepare(LogRecord& rec, record_prep& prep);
-record_outcome record_account(LogRecord& rec, const record_prep& prep);
+// With defer, the site adds are written into it instead of being made here.
+record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer = nullptr);
+// Makes the site adds of a job, as record_account would have made them.
+void run_site_job(const LogRecord& rec, const record_prep& prep, const site_job& job);

@@ -83,6 +83,11 @@ int write_month_page() {
     return 1;
   }
 
+  // The site selection and the country sums walk the whole site table: they run beside
+  // the sections before theirs.
+  if (TopSites != 0) begin_top_sites();
+  if (TopCountries != 0) begin_country_sums();
+
   char period[128];
   std::snprintf(period, sizeof period, "%s %d", month, clock_year);
   write_page_head(period);

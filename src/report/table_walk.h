@@ -16,9 +16,9 @@ constexpr int walk_lanes = 16;    // chains read side by side
 constexpr int walk_noted = 1024;  // records noted per chain; a longer chain's rest is followed
 static_assert(hash_buckets % walk_lanes == 0, "the chains come in whole groups");
 
-// The notes of the group being walked. The walk runs on the main thread only and is
-// never nested.
-inline void* walk_notes[walk_lanes][walk_noted];
+// The notes of the group being walked, one set per thread (the country sums walk the
+// site table beside the main thread's top tables). A walk is never nested.
+inline thread_local void* walk_notes[walk_lanes][walk_noted];
 
 // Calls visit(node) for every node in table order. With touch_names the read also asks
 // for each node's name, for visitors that read it.

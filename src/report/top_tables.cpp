@@ -5,6 +5,9 @@
 // patterns and are written as given.
 #include "report/top_tables.h"
 
+#include <exception>
+#include <thread>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,9 +115,37 @@ const char* const hits_only[][2] = {{"#008040", msg_hits}};
 
 }  // namespace
 
+namespace {
+
+// The site selection made on a thread of its own while the page's earlier sections are
+// written.
+std::thread selecting;
+bool selecting_started = false;
+int selected_sites = 0;
+
+void select_top_sites() { selected_sites = select_top(site_table, top_sites, TopSites); }
+
+}  // namespace
+
+void begin_top_sites() {
+  if (selecting_started || TopSites < 1 || !top_sites) return;
+  try {
+    selecting = std::thread(select_top_sites);
+    selecting_started = true;
+  } catch (const std::exception&) {
+    selecting_started = false;  // write_top_sites selects them itself
+  }
+}
+
 void write_top_sites() {
   if (TopSites < 1 || !top_sites) return;
-  const int filled = select_top(site_table, top_sites, TopSites);
+  if (selecting_started) {
+    selecting.join();
+    selecting_started = false;
+  } else {
+    select_top_sites();
+  }
+  const int filled = selected_sites;
   if (filled == 0) return;
 
   const char* const measures[][2] = {
