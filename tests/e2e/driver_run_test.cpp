@@ -291,3 +291,20 @@ TEST(DriverRun, TopCountsAndAllocationMessages) {
 }
 
 }  // namespace
+
+// A site group longer than a site name is cut with a warning when its entry is made;
+// the warning keeps its place among the other messages, between the first line's
+// record and the bad second line, however the lines are accounted.
+TEST(DriverRun, LongSiteGroupWarnsInItsPlace) {
+  run_dir dir;
+  dir.put("tallyvane.conf", "GroupSite ho*" + std::string(66, 'x') + "*\n");
+  const std::string good =
+      " - - [02/Mar/2024:10:00:00 +0000] \"GET /a.html HTTP/1.0\" 200 100 \"-\" \"a\"\n";
+  dir.put("group.log", "host1.example.com" + good + "not a log line\n" + "host2.example.com" +
+                           good + "other.example.com" + good);
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "group.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "[new_hnode] Warning: String exceeds storage size\n"
+            "Skipping bad record (2)\n");
+}
