@@ -2,80 +2,29 @@
 // output directory that cannot be opened. Both editions, byte for byte.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "e2e/driver_run.h"
+#include "lang/expected_texts.h"
 
 namespace {
 
 using driver_e2e::run_dir;
 using driver_e2e::run_result;
 
-std::string lines(const std::vector<std::string>& text) {
-  std::string joined;
-  for (const std::string& line : text) joined += line + "\n";
+// The usage text: its first line, then the edition's help lines.
+std::string usage(const char* first, const char* const* help, size_t count) {
+  std::string joined = std::string(first) + "\n";
+  for (size_t i = 0; i < count; ++i) joined += std::string(help[i]) + "\n";
   return joined;
 }
 
-const std::string english_usage = lines({
-    "Usage: tallyvane [options] [log file]",
-    "-h        = print this help message",
-    "-v -V     = print version information",
-    "-d        = print additional debug info",
-    "-g        = use GMT (UTC) timestamps",
-    "-i        = ignore history file",
-    "-p        = preserve state (incremental)",
-    "-q        = supress informational messages",
-    "-Q        = supress _ALL_ messages",
-    "-G        = supress hourly graph",
-    "-H        = supress hourly stats",
-    "-T        = print timing information",
-    "-c file   = use configuration file 'file'",
-    "-n name   = hostname to use",
-    "-o dir    = output directory to use",
-    "-t name   = report title 'name'",
-    "-a name   = hide user agent 'name'",
-    "-r name   = hide referrer 'name'",
-    "-s name   = hide site 'name'",
-    "-u name   = hide URL 'name'",
-    "-x name   = Use filename extension 'name'",
-    "-I name   = Index alias 'name'",
-    "-A num    = Display num top agents",
-    "-C num    = Display num top countries",
-    "-R num    = Display num top referrers",
-    "-S num    = Display num top sites",
-    "-U num    = Display num top URL's",
-});
-
-const std::string german_usage = lines({
-    "Syntax: tallyvane [Optionen] [Protokolldatei]",
-    "-h        = diese Hilfe ausgeben",
-    "-v        = Version ausgeben",
-    "-d        = zus\xe4tzliche Kontrolldaten ausgeben",
-    "-g        = GMT (UTC) Zeitangaben bemutzen",
-    "-i        = Datei mit historischen Daten ignorieren",
-    "-p        = sichere Programmzustand (incremental)",
-    "-q        = Statusmeldungen unterdr\xfc" "cken",
-    "-Q        = alle Meldungen unterdr\xfc" "cken",
-    "-G        = Stunden-Grafik unterdr\xfc" "cken",
-    "-H        = Stunden-Statistik unterdr\xfc" "cken",
-    "-T        = Laufzeit ausgeben",
-    "-c datei  = Konfigurationsdatei 'datei' verwenden",
-    "-n name   = 'name' als Namen des Servers verwenden",
-    "-o dir    = Dateien im Verzeichnis 'dir' speichern",
-    "-t name   = \xdc" "berschrift 'name' setzen",
-    "-a name   = Anwenderprogramm 'name' unterdr\xfc" "cken",
-    "-r name   = Verweiser 'name' unterdr\xfc" "cken",
-    "-s name   = Rechner 'name' unterdr\xfc" "cken",
-    "-u name   = URL 'name' unterdr\xfc" "cken",
-    "-I name   = weitere Name f\xfcr den Index setzen",
-    "-A anz    = die Top 'anz' Anwenderprogramme darstellen",
-    "-C anz    = die Top 'anz' L\xe4nder darstellen",
-    "-R anz    = die Top 'anz' Verweiser darstellen",
-    "-S anz    = die Top 'anz' Rechner (IPs) darstellen",
-    "-U anz    = die Top 'anz' URLs darstellen",
-});
+const std::string english_usage =
+    usage("Usage: tallyvane [options] [log file]", expected_help_en, std::size(expected_help_en));
+const std::string german_usage = usage("Syntax: tallyvane [Optionen] [Protokolldatei]",
+                                       expected_help_de, std::size(expected_help_de));
 
 const char notice[] = "Copyright 2026 The Tallyvane developers. Free software, no warranty.\n\n";
 const std::string english_version = std::string("Tallyvane V1.22-06 ( ) English\n") + notice;
