@@ -1,28 +1,27 @@
 // Parsing ahead of the read loop. The log is cut into chunks of lines that travel
 // through a fixed ring: the reader fills a free chunk, one worker parses it, the main
-// thread consumes it and hands it back. Chunks are consumed in the order they were
-// filled, so the lines come out in log order whichever worker finishes first.
+// thread accounts for its lines and the site thread, behind it, makes their site adds;
+// the last of the two hands it back. Chunks are consumed in the order they were filled,
+// so the lines come out in log order whichever worker finishes first.
 // All buffers are allocated once at the start; nothing is allocated per line.
 #include "driver/read_ahead.h"
 
 #include <sys/mman.h>
 
-#include <cstddef>
-#include <cstdint>
-
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "driver/log_input.h"
+#include "driver/settings.h"
 #include "stats/nlist.h"
 #include "stats/tables.h"
-#include "driver/settings.h"
 
 namespace {
 
@@ -88,11 +87,6 @@ void prefetch_sites(const parsed_line& line) {
   if (!line.shaped || !line.prep.date_ok) return;
   hnode_prefetch(line.rec.host, line.prep.host_key, site_table);
   hnode_prefetch(line.rec.host, line.prep.host_key, day_site_table);
-}
-
-parsed_line* hand_out(pipeline& p, parsed_line& line) {
-  ++p.returned;
-  return &line;
 }
 
 chunk& slot(pipeline& p, long sequence) {
@@ -350,7 +344,8 @@ parsed_line* read_ahead_next() {
       if (p.next_line + lookahead < c.count) prefetch_line(c.lines[p.next_line + lookahead]);
       if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
         prefetch_sites(c.lines[p.next_line + slot_lookahead]);
-      return hand_out(p, c.lines[p.next_line++]);
+      ++p.returned;
+      return &c.lines[p.next_line++];
     }
     // The chunk is used up: the site thread gets to the end of it, then the reader
     // may fill it again.
@@ -369,7 +364,8 @@ parsed_line* read_ahead_next() {
   chunk& c = slot(p, p.consumed);
   c.state = chunk_accounting;
   c.owners = p.sites_elsewhere ? 2 : 1;
-  return hand_out(p, c.lines[p.next_line++]);
+  ++p.returned;
+  return &c.lines[p.next_line++];
 }
 
 void read_ahead_stop() {
