@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "driver/config.h"
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 #include "lang/catalogue.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 
 namespace {
 

@@ -12,14 +12,15 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 #include "intake/parser.h"
 #include "intake/record.h"
 #include "stats/model.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 #ifdef FUZZ_RENDER_MONTH
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "report/month_page.h"
 #include "stats/tables.h"
 #endif

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "persist/state.h"
 #include "stats/model.h"
 #include "stats/tables.h"

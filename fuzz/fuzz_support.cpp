@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "intake/parser.h"
 #include "intake/record.h"
 #include "stats/model.h"

@@ -11,21 +11,22 @@
 #include <new>
 
 #include "driver/config.h"
-#include "driver/console.h"
-#include "driver/log_input.h"
+#include "base/console.h"
+#include "intake/log_input.h"
 #include "driver/options.h"
-#include "driver/read_ahead.h"
-#include "driver/settings.h"
+#include "intake/read_ahead.h"
+#include "base/settings.h"
 #include "intake/parser.h"
 #include "intake/record.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "persist/history.h"
 #include "persist/state.h"
 #include "report/index_page.h"
 #include "report/month_page.h"
 #include "stats/model.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 #include "stats/tables.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "driver/config.h"
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 
 const char option_string[] = "c:dhigpqQvVGHTa:n:o:r:s:t:u:x:A:C:I:M:R:S:U:";
 

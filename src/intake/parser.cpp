@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 
 char line_buffer[line_size];

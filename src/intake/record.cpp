@@ -8,14 +8,16 @@
 
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "intake/agent.h"
 #include "intake/parser.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "stats/model.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
+#include "intake/url.h"
 #include "stats/tables.h"
 
 int good_date_seen = 0;

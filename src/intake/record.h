@@ -4,7 +4,7 @@
 // driver sets, so this unit never knows the report writer.
 #pragma once
 
-#include "stats/nlist.h"
+#include "base/nlist.h"
 #include "stats/tables.h"
 
 enum record_outcome { record_counted, record_ignored, record_bad_date };

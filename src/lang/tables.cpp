@@ -1,6 +1,5 @@
 // Language-independent parts of the lookup tables: the domain codes and keys of the
-// country rows, the status-code index, the host-to-country lookup, and the two
-// counting tables (texts taken from the edition's columns at start-up).
+// country rows, the status-code index and the host-to-country lookup.
 // No allocation and no locale use; country_index runs once per site at report time, so
 // it finds a key by hashing rather than by a search over the rows.
 #include "lang/tables.h"
@@ -30,9 +29,6 @@ constexpr const char* const country_domains[country_count] = {
     "uz", "va", "vc", "ve", "vg", "vi", "vn", "vu", "wf", "ws", "ye", "yt", "yu", "za",
     "zm", "zr", "zw",
 };
-
-response_entry response_table[response_count];
-country_entry country_table[country_count];
 
 namespace {
 
@@ -70,18 +66,6 @@ constexpr key_slots make_key_slots() {
 
 constexpr key_slots rows_by_key = make_key_slots();
 
-// The counting tables hold pointers into the edition's columns. Those columns are
-// constant-initialised, so they are in place before this runs; nothing may read
-// the tables before main.
-struct table_filler {
-  table_filler() {
-    for (int i = 0; i < response_count; ++i) response_table[i] = {response_texts[i], 0};
-    for (int i = 0; i < country_count; ++i)
-      country_table[i] = {i == 0 ? 0 : country_key(country_domains[i]), country_names[i], 0, 0, 0.0};
-  }
-};
-
-const table_filler fill_tables;
 
 }  // namespace
 

@@ -1,29 +1,12 @@
 // Lookup tables: response codes, countries (top-level domains) and month names.
 // The structure, row order, keys and codes live here and in tables.cpp; each edition
 // supplies only the language columns (response_texts, country_names, month_abbrev,
-// month_name). The count fields belong to the month's statistics (cleared by
-// reset_counters).
+// month_name). The month's counts by row are stats/tallies.h.
 #pragma once
 #include <cstdint>
 
 constexpr int response_count = 41;  // entry 0: any status the table does not list
 constexpr int country_count = 253;  // entry 0: unresolved / unknown hosts
-
-struct response_entry {
-  const char* text;  // the edition's text for the code
-  uint32_t count;    // requests of the month with that status
-};
-
-struct country_entry {
-  int32_t key;        // country_key of the domain text, 0 for entry 0
-  const char* text;   // the edition's name of the domain
-  uint32_t count;     // hits of the month from hosts in that domain
-  uint32_t files;     // files of the month from those hosts
-  double bytes;       // bytes of the month from those hosts
-};
-
-extern response_entry response_table[response_count];
-extern country_entry country_table[country_count];
 
 // Language columns, defined once per edition.
 extern const char* const response_texts[response_count];

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "persist/atomic_file.h"
 #include "stats/model.h"

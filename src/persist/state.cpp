@@ -18,10 +18,12 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/numbers.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "persist/atomic_file.h"
 #include "stats/model.h"
 #include "stats/tables.h"
@@ -66,7 +68,6 @@ bool starts_with(const char* text, const char (&prefix)[N]) {
   return std::strncmp(text, prefix, N - 1) == 0;
 }
 
-unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
 // ---------------------------------------------------------------------------------
 // Saving

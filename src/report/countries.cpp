@@ -11,12 +11,12 @@
 #include <cstdio>
 
 #include "charts/charts.h"
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "report/frame.h"
-#include "report/month_page.h"
-#include "report/table_walk.h"
+#include "stats/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -24,9 +24,7 @@ namespace {
 
 constexpr int chart_slices = 10;
 
-unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
-void spacer() { std::fputs(spacer_row, report_file); }
 
 // Plain and hidden sites count; group entries would count their members twice. The
 // sites are added in table order; the walk reads their names ahead, as the lookup
@@ -115,11 +113,11 @@ void write_top_countries() {
   for (int i = 0; i < n; ++i)
     if (top_countries[i] && top_countries[i]->count != 0) ++shown;
 
-  std::fputs(table_start, report_file);
-  spacer();
+  write_table_start();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=CENTER COLSPAN=8>%s %d %s %d %s</TH></TR>\n",
                "#C0C0C0", msg_top, shown, msg_of, seen, msg_total_countries);
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">#</FONT></TH>\n",
                "#C0C0C0");
   const char* const measures[][2] = {
@@ -130,7 +128,7 @@ void write_top_countries() {
                  measure[0], measure[1]);
   std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n",
                "#00E0FF", msg_country);
-  spacer();
+  write_spacer();
 
   for (int i = 0; i < n; ++i) {
     const country_entry* entry = top_countries[i];
@@ -149,6 +147,6 @@ void write_top_countries() {
                  report_percent(entry->bytes, total_bytes), entry->text);
   }
 
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "</TABLE>\n<P>\n");
 }

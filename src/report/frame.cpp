@@ -7,11 +7,27 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
-#include "stats/nlist.h"
+#include "lang/tables.h"
+#include "base/nlist.h"
 
 FILE* report_file = nullptr;
+
+const char table_start[] = "<TABLE WIDTH=510 BORDER=2 CELLSPACING=1 CELLPADDING=1>\n";
+const char spacer_row[] = "<TR><TH HEIGHT=4></TH></TR>\n";
+
+void write_table_start() { std::fputs(table_start, report_file); }
+void write_spacer() { std::fputs(spacer_row, report_file); }
+
+const char* report_month_name(int month) {
+  return (month >= 1 && month <= 12) ? month_name[month - 1] : "";
+}
+
+double report_percent(double value, double total) {
+  if (value == 0 || total == 0) return 0.0;
+  return value / total * 100;
+}
 
 namespace {
 

@@ -3,7 +3,23 @@
 #pragma once
 #include <cstdio>
 
+#include "base/numbers.h"
+
 extern FILE* report_file;  // the page being written; one page open at a time
+
+// The table start and spacer row shared by every table of the report pages.
+extern const char table_start[];
+extern const char spacer_row[];
+
+// Write table_start or spacer_row to report_file.
+void write_table_start();
+void write_spacer();
+
+// Full month name of month 1-12 in the edition's language; "" outside that range.
+const char* report_month_name(int month);
+
+// value / total * 100 in double precision; 0 when the value or the total is 0.
+double report_percent(double value, double total);
 
 // Current time as "%d-%b-%Y %H:%M %Z" (local) or "%d-%b-%Y %H:%M GMT" (UTC), at
 // most 31 characters, in one static buffer that the next call overwrites.

@@ -7,19 +7,16 @@
 #include <cstdio>
 
 #include "charts/charts.h"
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
 #include "report/frame.h"
-#include "report/month_page.h"
 #include "stats/model.h"
 
 namespace {
 
-unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
-void spacer() { std::fputs(spacer_row, report_file); }
 
 // The month held in the history that is latest in time; 0 when every slot is empty.
 int newest_month() {
@@ -75,11 +72,11 @@ int write_index_page() {
   write_page_head(msg_last_12_months);
   std::fprintf(report_file, "<IMG SRC=\"usage.gif\" ALT=\"%s\" HEIGHT=256 WIDTH=512><P>\n", title);
 
-  std::fputs(table_start, report_file);
-  spacer();
+  write_table_start();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH COLSPAN=7 BGCOLOR=\"%s\" ALIGN=center>", "#C0C0C0");
   std::fprintf(report_file, "%s</TH></TR>\n", msg_summary_by_month);
-  spacer();
+  write_spacer();
 
   std::fprintf(report_file,
                "<TR><TH ALIGN=left ROWSPAN=2 BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH>\n",
@@ -102,7 +99,7 @@ int write_index_page() {
   std::fprintf(report_file,
                "<TH ALIGN=center BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n", "#008040",
                msg_hits);
-  spacer();
+  write_spacer();
 
   double sum_hits = 0;
   double sum_files = 0;
@@ -133,7 +130,7 @@ int write_index_page() {
     sum_kbytes += history_kbytes[slot];
   }
 
-  spacer();
+  write_spacer();
   std::fprintf(report_file,
                "<TR><TH BGCOLOR=\"%s\" COLSPAN=4 ALIGN=left><FONT SIZE=\"-1\">%s</FONT></TH>\n",
                "#C0C0C0", msg_totals);
@@ -144,7 +141,7 @@ int write_index_page() {
   std::fprintf(report_file,
                "<TH BGCOLOR=\"%s\" ALIGN=right><FONT SIZE=\"-1\">%.0f</FONT></TH></TR>\n", "#C0C0C0",
                sum_hits);
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "</TABLE>\n");
   write_page_foot();
   return 0;

@@ -8,21 +8,19 @@
 #include <cstdio>
 
 #include "charts/charts.h"
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "report/countries.h"
 #include "report/frame.h"
 #include "report/top_tables.h"
 #include "stats/model.h"
 
-const char table_start[] = "<TABLE WIDTH=510 BORDER=2 CELLSPACING=1 CELLPADDING=1>\n";
-const char spacer_row[] = "<TR><TH HEIGHT=4></TH></TR>\n";
 
 namespace {
 
-unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
 // Days the month's averages divide by: never below one, so a damaged clock
 // (last_day before first_day) cannot divide by zero; counted in 64 bits, so restored
@@ -32,8 +30,6 @@ uint64_t month_days() {
   return days < 1 ? 1u : static_cast<uint64_t>(days);
 }
 
-void table_head() { std::fputs(table_start, report_file); }
-void spacer() { std::fputs(spacer_row, report_file); }
 
 void count_row(const char* label, uint32_t value) {
   std::fprintf(report_file,
@@ -43,15 +39,6 @@ void count_row(const char* label, uint32_t value) {
 }
 
 }  // namespace
-
-const char* report_month_name(int month) {
-  return (month >= 1 && month <= 12) ? month_name[month - 1] : "";
-}
-
-double report_percent(double value, double total) {
-  if (value == 0 || total == 0) return 0.0;
-  return value / total * 100;
-}
 
 int write_month_page() {
   const char* month = report_month_name(clock_month);
@@ -135,11 +122,11 @@ void write_page_menu() {
 void write_month_summary() {
   const uint64_t ndays = month_days();
 
-  table_head();
-  spacer();
+  write_table_start();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH COLSPAN=2 ALIGN=center BGCOLOR=\"%s\">%s %s %d</TH></TR>\n",
                "#C0C0C0", msg_monthly_stats, report_month_name(clock_month), clock_year);
-  spacer();
+  write_spacer();
 
   count_row(msg_total_hits, total_hits);
   count_row(msg_total_files, total_files);
@@ -147,13 +134,13 @@ void write_month_summary() {
                "<TR><TD><FONT SIZE=\"-1\">%s</FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD></TR>\n",
                msg_total_kbytes, total_bytes / 1024);
-  spacer();
+  write_spacer();
 
   count_row(msg_unique_sites, total_sites);
   count_row(msg_unique_urls, total_urls);
   if (total_refs != 0) count_row(msg_unique_refs, total_refs);
   if (total_agents != 0) count_row(msg_unique_agents, total_agents);
-  spacer();
+  write_spacer();
 
   uint32_t max_day = 0;
   for (uint32_t hits : day_hits)
@@ -163,26 +150,26 @@ void write_month_summary() {
   count_row(msg_max_hits_hour, max_hour_hits);
   count_row(msg_avg_hits_hour,
             static_cast<uint32_t>(total_hits / (ndays * 24u)));
-  spacer();
+  write_spacer();
 
   std::fprintf(report_file,
                "<TR><TH COLSPAN=2 ALIGN=center BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n",
                "#C0C0C0", msg_hits_by_code);
-  spacer();
+  write_spacer();
   for (const response_entry& entry : response_table)
     if (entry.count != 0) count_row(entry.text, entry.count);
 
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "</TABLE>\n");
   std::fprintf(report_file, "<P>\n");
 }
 
 void write_daily_table() {
-  table_head();
-  spacer();
+  write_table_start();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" COLSPAN=9 ALIGN=center>%s %s %d</TH></TR>\n",
                "#C0C0C0", msg_daily_stats, report_month_name(clock_month), clock_year);
-  spacer();
+  write_spacer();
   std::fprintf(report_file,
                "<TR><TH ALIGN=center BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH>\n"
                "<TH ALIGN=center BGCOLOR=\"%s\" COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n"
@@ -191,7 +178,7 @@ void write_daily_table() {
                "<TH ALIGN=center BGCOLOR=\"%s\" COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n",
                "#C0C0C0", msg_day, "#008040", msg_hits, "#0080FF", msg_files, "#FF8000", msg_sites,
                "#FF0000", msg_kbytes);
-  spacer();
+  write_spacer();
 
   // Rows run from the first day with hits (day 1 when there is none) to last_day.
   const int last = last_day > 31 ? 31 : last_day;
@@ -218,7 +205,7 @@ void write_daily_table() {
                  day_bytes[i] / 1024, report_percent(day_bytes[i], total_bytes));
   }
 
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "</TABLE>\n");
   std::fprintf(report_file, "<P>\n");
 }
@@ -227,11 +214,11 @@ void write_hourly_table() {
   const uint64_t ndays = month_days();
 
   if (!HourlyGraph) std::fprintf(report_file, "<A NAME=\"HOURSTATS\"></A>\n");
-  table_head();
-  spacer();
+  write_table_start();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" COLSPAN=10 ALIGN=center>%s %s %d</TH></TR>\n",
                "#C0C0C0", msg_hourly_stats, report_month_name(clock_month), clock_year);
-  spacer();
+  write_spacer();
   std::fprintf(report_file,
                "<TR><TH ALIGN=center ROWSPAN=2 BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH>\n"
                "<TH ALIGN=center BGCOLOR=\"%s\" COLSPAN=3><FONT SIZE=\"-1\">%s</FONT></TH>\n"
@@ -251,7 +238,7 @@ void write_hourly_table() {
                "<TH ALIGN=center BGCOLOR=\"%s\"><FONT SIZE=\"-2\">%s</FONT></TH>\n"
                "<TH ALIGN=center BGCOLOR=\"%s\" COLSPAN=2><FONT SIZE=\"-2\">%s</FONT></TH></TR>\n",
                "#FF0000", msg_avg, "#FF0000", msg_total);
-  spacer();
+  write_spacer();
 
   for (int h = 0; h < 24; ++h) {
     std::fprintf(report_file, "<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n", h);
@@ -272,6 +259,6 @@ void write_hourly_table() {
                  report_percent(hour_bytes[h], total_bytes));
   }
 
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "</TABLE>\n<P>\n");
 }

@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "report/frame.h"
-#include "report/month_page.h"
-#include "report/table_walk.h"
+#include "stats/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -26,7 +25,6 @@ namespace {
 // written as the longest entity.
 constexpr size_t escape_buffer_size = 2048;
 
-unsigned long ul(uint32_t value) { return static_cast<unsigned long>(value); }
 
 // One walk over the table into the n slots, kept in descending order of count: hidden
 // entries are left out, each other entry goes before the first slot whose count it
@@ -63,18 +61,17 @@ int shown_count(int filled, uint32_t total) {
   return static_cast<uint32_t>(filled) > total ? static_cast<int>(total) : filled;
 }
 
-void spacer() { std::fputs(spacer_row, report_file); }
 
 // Anchor, table start, heading and column heads of a section.
 void section_head(const char* anchor, int columns, int shown, uint32_t total,
                   const char* heading, const char* const measures[][2], int measure_count,
                   const char* name_column) {
   std::fputs(anchor, report_file);
-  std::fputs(table_start, report_file);
-  spacer();
+  write_table_start();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=CENTER COLSPAN=%d>%s %d %s %lu %s</TH></TR>\n",
                "#C0C0C0", columns, msg_top, shown, msg_of, ul(total), heading);
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">#</FONT></TH>\n",
                "#C0C0C0");
   for (int k = 0; k < measure_count; ++k)
@@ -83,11 +80,11 @@ void section_head(const char* anchor, int columns, int shown, uint32_t total,
                  measures[k][0], measures[k][1]);
   std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">%s</FONT></TH></TR>\n",
                "#00E0FF", name_column);
-  spacer();
+  write_spacer();
 }
 
 void section_end() {
-  spacer();
+  write_spacer();
   std::fprintf(report_file, "</TABLE>\n<P>\n");
 }
 

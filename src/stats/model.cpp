@@ -3,8 +3,9 @@
 // end a month in memory. Knows nothing of HTML or files.
 #include "stats/model.h"
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "stats/tables.h"
 
 int clock_year = 0;

@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 
 hnode_table site_table;
 hnode_table day_site_table;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "driver/settings_guard.h"
 #include "lang/catalogue.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 
 namespace {
 

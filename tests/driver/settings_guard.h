@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 
 struct settings_guard {
   static constexpr int int_count = 17;

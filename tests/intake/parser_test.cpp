@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace {
 

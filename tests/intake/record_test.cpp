@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "intake/parser.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "stats/model.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 #include "stats/tables.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "lang/catalogue_entries.h"
 #include "lang/expected_texts.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 
 namespace edition_texts {
 

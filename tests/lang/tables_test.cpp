@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lang/tables.h"
+#include "stats/tallies.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 

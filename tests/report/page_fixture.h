@@ -16,12 +16,13 @@
 #include <regex>
 #include <string>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "report/frame.h"
 #include "stats/model.h"
-#include "stats/nlist.h"
+#include "base/nlist.h"
 #include "stats/tables.h"
 
 namespace report_test {

@@ -5,8 +5,9 @@
 #include <array>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 #include "stats/tables.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
-#include "stats/nlist.h"
+#include "base/settings.h"
+#include "base/nlist.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "lang/catalogue_entries.h"
 #include "lang/edition_texts.h"
 #include "lang/tables.h"
+#include "stats/tallies.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The log stream: the line reads must be indistinguishable from the C library's
 // line read, buffer byte for buffer byte, on plain and on compressed input.
-#include "driver/log_input.h"
+#include "intake/log_input.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // Parsing ahead on other threads must hand out exactly what reading line by line
 // gives: the same lines in the same order, the over-long lines and their dropped
 // continuations, the header line, the cut fields and the prepared records.
-#include "driver/read_ahead.h"
+#include "intake/read_ahead.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/log_input.h"
+#include "intake/log_input.h"
 #include "driver/settings_guard.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Storage and defaults of the run settings.
-#include "driver/settings.h"
+#include "base/settings.h"
 
 #include <cctype>
 #include <climits>

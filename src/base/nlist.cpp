@@ -1,13 +1,12 @@
-// Name lists and the wildcard rule that matches their patterns, plus the two text
-// helpers of the record step (allowed URL characters, in-place %xx decoding).
-// Owns the list elements. Matching and decoding never allocate and never read past
-// the terminator of their texts.
-#include "stats/nlist.h"
+// Name lists and the wildcard rule that matches their patterns.
+// Owns the list elements. Matching never allocates and never reads past the
+// terminator of its texts.
+#include "base/nlist.h"
 
 #include <cstring>
 #include <new>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "lang/catalogue.h"
 
 nlist* new_nlist(const char* text) {
@@ -93,57 +92,4 @@ int pattern_match(const char* text, const char* pattern) {
   }
   if (pattern[pattern_length - 1] == '*') return match_prefix(text, pattern);
   return std::strstr(text, pattern) != nullptr ? 1 : 0;
-}
-
-int url_char_ok(int c) {
-  if (c >= 'a' && c <= 'z') return 1;
-  if (c >= 'A' && c <= 'Z') return 1;
-  if (c >= '0' && c <= '9') return 1;
-  switch (c) {
-    case ':':
-    case '/':
-    case '\\':
-    case '.':
-    case '-':
-    case '_':
-    case '@':
-    case '~':
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-int hex_digit_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  int value = c - 87;
-  return (value >= 0 && value <= 15) ? value : 0;
-}
-
-char* decode_percent(char* text) {
-  if (text == nullptr) return nullptr;
-  // Everything before the first '%' stays as it is.
-  char* first = std::strchr(text, '%');
-  if (first == nullptr) return text;
-  const char* in = first;
-  char* out = first;
-  while (*in != '\0') {
-    if (in[0] == '%' && in[1] >= '2' && in[1] <= '7') {
-      int value = 16 * hex_digit_value(in[1]);
-      if (in[2] == '\0') {
-        // The text ends after the first digit: write what it gives and stop.
-        *out++ = static_cast<char>(value);
-        in += 2;
-        break;
-      }
-      value += hex_digit_value(static_cast<unsigned char>(in[2]));
-      in += 3;
-      *out++ = (value == 127) ? '_' : static_cast<char>(value);
-    } else {
-      *out++ = *in++;
-    }
-  }
-  *out = '\0';
-  return text;
 }

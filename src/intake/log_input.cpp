@@ -3,7 +3,7 @@
 // the gzip magic bytes goes through zlib (concatenated members, read to the end) into
 // the same block, so the line reader never knows which kind it reads. The hot path is
 // a memchr over the block and one copy per line; nothing is allocated per line.
-#include "driver/log_input.h"
+#include "intake/log_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>

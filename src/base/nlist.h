@@ -1,7 +1,6 @@
 // Name lists and patterns: ordered lists of short texts from the configuration and the
-// command line, the wildcard rule that matches them, and two text helpers of the
-// record step (allowed URL characters, in-place %xx decoding). No allocation except
-// new list elements.
+// command line, and the wildcard rule that matches them. No allocation except new
+// list elements.
 #pragma once
 
 constexpr int nlist_name_limit = 80;  // longer texts are cut, with a warning
@@ -24,17 +23,6 @@ const nlist* nlist_find(const nlist* list, const char* text);
 
 // 1 when text matches pattern ("*", "*suffix", "prefix*", or substring), else 0.
 int pattern_match(const char* text, const char* pattern);
-
-// 1 for ASCII letters, digits and ":/\\.-_@~"; 0 for everything else.
-int url_char_ok(int c);
-
-// Value of a hexadecimal digit: 0-9, A-F give 0-15, other c gives c-87 if that lies
-// in 0..15, else 0.
-int hex_digit_value(int c);
-
-// Decodes %xx escapes of text in place (only escapes that give printable ASCII;
-// value 127 becomes '_'); returns text (nullptr for nullptr).
-char* decode_percent(char* text);
 
 // Releases every element of *list and leaves it empty. The program keeps its lists
 // until it ends; this serves tools and tests that build lists of their own.

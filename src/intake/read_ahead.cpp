@@ -4,7 +4,7 @@
 // the last of the two hands it back. Chunks are consumed in the order they were filled,
 // so the lines come out in log order whichever worker finishes first.
 // All buffers are allocated once at the start; nothing is allocated per line.
-#include "driver/read_ahead.h"
+#include "intake/read_ahead.h"
 
 #include <sys/mman.h>
 
@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver/log_input.h"
-#include "driver/settings.h"
-#include "stats/nlist.h"
+#include "intake/log_input.h"
+#include "base/settings.h"
+#include "base/nlist.h"
 #include "stats/tables.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The report writers' table walk: whatever the chain lengths (empty chains, chains
 // longer than the records noted per chain, the first and last buckets), it visits
 // exactly the nodes of the plain walk, in the same order.
-#include "report/table_walk.h"
+#include "stats/table_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Levelled console output (see console.h).
-#include "driver/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 void console_info(const char* format, ...) {
   if (verbosity < 2) return;
