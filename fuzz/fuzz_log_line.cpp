@@ -1,20 +1,25 @@
 // Fuzz target: the log line path. The first input byte picks a few settings, the rest
-// is log text fed line by line to parse_line and the record step exactly as the read
-// loop does. Besides the sanitizers, it checks what the later stages rely on and what
-// an overrun inside LogRecord (invisible to the address checker) would break: every
-// text field is terminated within its size, and the log clock stays inside the series.
+// is the log, read from memory by the program's own read loop: line by line, or, built
+// with FUZZ_READ_AHEAD (fuzz_log_ahead), parsed ahead on a worker thread with the site
+// adds on the site thread. Besides the sanitizers, it checks what the later stages
+// rely on and what an overrun inside LogRecord (invisible to the address checker)
+// would break: every text field is terminated within its size, and the log clock stays
+// inside the series.
 //
-// Settings byte: bits 0-2 MangleAgents (0-7), bit 3 Debug with the warnings on
-// (verbosity 1; run.sh discards the target's standard error), bit 4 TopReferrers 0,
-// bit 5 TopAgents 0, bit 6 the rule lists (include, ignore, group, hide, a second
-// index alias), bit 7 start as right after a restored state of 17/May/2015 10:05:00.
+// Settings byte: bits 0-2 MangleAgents (0-7), bit 3 the warnings on (verbosity 1;
+// run.sh discards the target's standard error) and, on the line-by-line loop, Debug,
+// bit 4 TopReferrers 0, bit 5 TopAgents 0, bit 6 the rule lists (include, ignore,
+// group, hide, a second index alias), bit 7 start as right after a restored state of
+// 17/May/2015 10:05:00.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "base/settings.h"
 #include "fuzz_support.h"
+#include "intake/log_input.h"
 #include "intake/parser.h"
+#include "intake/read_loop.h"
 #include "intake/record.h"
 #include "stats/model.h"
 #include "base/nlist.h"
@@ -108,8 +113,7 @@ void check_terminated(const char (&field)[N], const char* what) {
   if (::strnlen(field, N) >= N) fuzz_fail(what);
 }
 
-void check_record_fields() {
-  const LogRecord& r = log_record;
+void check_record_fields(const LogRecord& r) {
   check_terminated(r.host, "host not terminated within its field");
   check_terminated(r.date_text, "date_text not terminated within its field");
   check_terminated(r.url, "url not terminated within its field");
@@ -117,11 +121,11 @@ void check_record_fields() {
   check_terminated(r.agent, "agent not terminated within its field");
 }
 
-void check_after_record(record_outcome outcome) {
-  check_record_fields();
+void check_after_record(const LogRecord& r, record_outcome outcome) {
+  check_record_fields(r);
   // Only a counted record is sure to have been through the normalisation; one left
   // out by the order check keeps its referrer as parsed.
-  if (outcome == record_counted && std::strlen(log_record.referrer) > 255)
+  if (outcome == record_counted && std::strlen(r.referrer) > 255)
     fuzz_fail("referrer longer than 255 after the record step");
   if (record_stamp[14] != '\0') fuzz_fail("record_stamp not terminated");
   if (clock_month == 0) return;
@@ -155,8 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t mode = data[0];
   MangleAgents = mode & 0x07;
+#ifdef FUZZ_READ_AHEAD
+  constexpr int workers = 1;
+  Debug = 0;  // Debug reads line by line
+#else
+  constexpr int workers = 0;
   Debug = (mode & 0x08) ? 1 : 0;
-  verbosity = Debug;
+#endif
+  verbosity = (mode & 0x08) ? 1 : 0;
   TopReferrers = (mode & 0x10) ? 0 : 30;
   TopAgents = (mode & 0x20) ? 0 : 15;
   use_rules((mode & 0x40) != 0);
@@ -175,10 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     after_restore = 1;
   }
 
-  feed_hooks hooks;
-  hooks.after_parse = check_record_fields;
-  hooks.after_record = check_after_record;
-  feed_log(data + 1, size - 1, hooks);
+  read_watch watch;
+  watch.after_parse = check_record_fields;
+  watch.after_record = check_after_record;
+  if (!log_open_memory(data + 1, size - 1)) fuzz_fail("the log in memory cannot be opened");
+  (void)read_log(workers, watch);
+  log_close();
   close_run();
 #ifdef FUZZ_RENDER_MONTH
   if (good_date_seen && clock_month != 0) write_month_page();

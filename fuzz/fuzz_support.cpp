@@ -1,5 +1,4 @@
-// Scratch directory, quiet settings, the read-loop feed and the month reset shared by
-// the fuzz targets. Only the program's own entry points are called; nothing here
+// Scratch directory, quiet settings and the month reset shared by the fuzz targets. Only the program's own entry points are called; nothing here
 // stands in for a unit of the program.
 #include "fuzz_support.h"
 
@@ -12,7 +11,6 @@
 #include <cstring>
 
 #include "base/settings.h"
-#include "intake/parser.h"
 #include "intake/record.h"
 #include "stats/model.h"
 #include "stats/tables.h"
@@ -43,11 +41,6 @@ void remove_scratch() {
 }
 
 bool usable_dir(const char* dir) { return dir != nullptr && dir[0] != '\0' && ::access(dir, W_OK) == 0; }
-
-size_t table_entries() {
-  return site_table.index.used + day_site_table.index.used + url_table.index.used +
-         ref_table.index.used + agent_table.index.used;
-}
 
 }  // namespace
 
@@ -115,62 +108,6 @@ void reset_month_state() {
   hnode_table_free(site_table);
   rnode_table_free(ref_table);
   anode_table_free(agent_table);
-}
-
-feed_counts feed_log(const uint8_t* data, size_t size, const feed_hooks& hooks,
-                     uint32_t table_limit) {
-  feed_counts counts;
-  size_t pos = 0;
-
-  // One read of the log reader: at most line_size - 1 characters, up to and
-  // including the next line feed, then a terminating NUL.
-  auto read_line = [&]() -> bool {
-    if (pos >= size) return false;
-    size_t take = size - pos;
-    if (take > static_cast<size_t>(line_size - 1)) take = line_size - 1;
-    if (const void* nl = std::memchr(data + pos, '\n', take))
-      take = static_cast<size_t>(static_cast<const uint8_t*>(nl) - (data + pos)) + 1;
-    std::memcpy(line_buffer, data + pos, take);
-    line_buffer[take] = '\0';
-    pos += take;
-    return true;
-  };
-
-  while (read_line()) {
-    ++counts.read;
-    const size_t length = std::strlen(line_buffer);
-    if (length == static_cast<size_t>(line_size - 1)) {
-      ++counts.bad;
-      while (read_line()) {
-        if (std::strlen(line_buffer) < static_cast<size_t>(line_size - 1)) break;
-      }
-      continue;
-    }
-    std::memcpy(line_copy, line_buffer, length + 1);
-    const int parsed = parse_line();
-    if (hooks.after_parse) hooks.after_parse();
-    if (!parsed) {
-      if (counts.read == 1 && std::strncmp(line_copy, "format=", 7) == 0)
-        ++counts.ignored;
-      else
-        ++counts.bad;
-      continue;
-    }
-    const record_outcome outcome = record_step();
-    if (hooks.after_record) hooks.after_record(outcome);
-    switch (outcome) {
-      case record_counted:
-        break;
-      case record_ignored:
-        ++counts.ignored;
-        break;
-      case record_bad_date:
-        ++counts.bad;
-        break;
-    }
-    if (table_entries() > table_limit) clear_month_data();
-  }
-  return counts;
 }
 
 void close_run() {

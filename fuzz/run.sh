@@ -47,6 +47,7 @@ cmake --build "$build_dir" -j"$(nproc)" >"$build_dir/build.log" 2>&1 ||
 # target  corpus  dictionary  max_len
 targets="
 fuzz_log_line log_line log_line 8192
+fuzz_log_ahead log_line log_line 8192
 fuzz_log_report log_line log_line 8192
 fuzz_config config config 8192
 fuzz_history history history 8192

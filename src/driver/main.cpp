@@ -1,12 +1,10 @@
 // The program entry: gathers the settings, prepares the statistics store, runs the
-// read loop over the log and finishes the run (reports, history, state, summary).
-// It is the only place that ends the process with a status; it allocates nothing per
-// line (one fixed line buffer and its copy, both owned by the parser unit).
+// read loop (intake/read_loop) over the log and finishes the run (reports, history,
+// state, summary). It is the only place that ends the process with a status.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -15,8 +13,8 @@
 #include "intake/log_input.h"
 #include "driver/options.h"
 #include "intake/read_ahead.h"
+#include "intake/read_loop.h"
 #include "base/settings.h"
-#include "intake/parser.h"
 #include "intake/record.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
@@ -33,10 +31,6 @@ namespace {
 
 const char local_config[] = "tallyvane.conf";
 const char system_config[] = "/etc/tallyvane.conf";
-
-unsigned long records_read = 0;
-unsigned long records_ignored = 0;
-unsigned long records_bad = 0;
 
 void report_finished_month() { (void)write_month_page(); }
 
@@ -64,100 +58,16 @@ Node** make_top_array(int& count, const char* no_memory_message) {
   return slots;
 }
 
-// An over-long line has been reported; the reads up to its end are dropped. A read
-// is full by its count of characters: NUL bytes in the line do not shorten it.
-void discard_rest_of_line() {
-  while (const int length = log_read_line(line_buffer, line_size)) {
-    if (length < line_size - 1) {
-      if (Debug) console_error("%s\n", line_buffer);
-      return;
-    }
-    if (Debug) console_error("%s", line_buffer);
-  }
-}
-
-void count_outcome(record_outcome outcome) {
-  if (outcome == record_ignored) ++records_ignored;
-  if (outcome == record_bad_date) ++records_bad;
-}
-
-void read_log() {
-  while (const int length = log_read_line(line_buffer, line_size)) {
-    ++records_read;
-
-    if (length == line_size - 1) {
-      ++records_bad;
-      console_error("%s", msg_oversized_record);
-      if (Debug)
-        console_error(":\n%s", line_buffer);
-      else
-        console_error("\n");
-      discard_rest_of_line();
-      continue;
-    }
-
-    // The untouched copy is only ever shown with Debug. The header test can read the
-    // split line: splitting only changes blanks, and "format=" holds none.
-    if (Debug) std::memcpy(line_copy, line_buffer, std::strlen(line_buffer) + 1);
-
-    if (!parse_line()) {
-      if (records_read == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
-        ++records_ignored;
-        console_info("%s\n", msg_header_record);
-      } else {
-        ++records_bad;
-        console_error("%s (%lu)", msg_bad_record, records_read);
-        if (Debug)
-          console_error(":\n%s\n", line_copy);
-        else
-          console_error("\n");
-      }
-      continue;
-    }
-
-    count_outcome(record_step());
-  }
-}
-
-// The same loop over lines parsed ahead on other threads (never with Debug, whose
-// messages show the raw lines).
-void read_log_ahead() {
-  while (parsed_line* line = read_ahead_next()) {
-    ++records_read;
-
-    if (line->overlong) {
-      ++records_bad;
-      console_error("%s\n", msg_oversized_record);
-      continue;
-    }
-
-    if (line->notes.truncated != 0) print_parse_notes(line->notes, line->line);
-    if (!line->shaped) {
-      if (line->header) {
-        ++records_ignored;
-        console_info("%s\n", msg_header_record);
-      } else {
-        ++records_bad;
-        console_error("%s (%lu)\n", msg_bad_record, records_read);
-      }
-      continue;
-    }
-
-    count_outcome(record_account(line->rec, line->prep, line->defer));
-  }
-  read_ahead_stop();
-}
-
-void print_summary(std::time_t start, std::time_t finish) {
-  std::printf("%lu %s ", records_read, msg_records);
-  if (records_ignored != 0) {
-    std::printf("(%lu %s", records_ignored, msg_ignored);
-    if (records_bad != 0)
-      std::printf(", %lu %s) ", records_bad, msg_bad);
+void print_summary(const read_counts& counts, std::time_t start, std::time_t finish) {
+  std::printf("%lu %s ", counts.read, msg_records);
+  if (counts.ignored != 0) {
+    std::printf("(%lu %s", counts.ignored, msg_ignored);
+    if (counts.bad != 0)
+      std::printf(", %lu %s) ", counts.bad, msg_bad);
     else
       std::printf(") ");
-  } else if (records_bad != 0) {
-    std::printf("(%lu %s) ", records_bad, msg_bad);
+  } else if (counts.bad != 0) {
+    std::printf("(%lu %s) ", counts.bad, msg_bad);
   }
 
   const float elapsed = static_cast<float>(finish - start);
@@ -166,8 +76,8 @@ void print_summary(std::time_t start, std::time_t finish) {
   // The rate is shown only when it makes sense: at least one second has passed and
   // the quotient lies between 1 and the number of records.
   if (elapsed >= 1.0f) {
-    const float rate = static_cast<float>(records_read) / elapsed;
-    if (rate >= 1.0f && rate <= static_cast<float>(records_read) && rate < 2147483647.0f) {
+    const float rate = static_cast<float>(counts.read) / elapsed;
+    if (rate >= 1.0f && rate <= static_cast<float>(counts.read) && rate < 2147483647.0f) {
       std::printf(", %d/sec\n", static_cast<int>(rate));
       return;
     }
@@ -238,10 +148,7 @@ int main(int argc, char* argv[]) {
   top_agents = make_top_array<anode>(TopAgents, msg_no_mem_agents);
 
   const std::time_t start = std::time(nullptr);
-  if (!Debug && read_ahead_start())
-    read_log_ahead();
-  else
-    read_log();
+  const read_counts counts = read_log(read_ahead_workers());
 
   // End of the run.
   const bool damaged = log_failed();
@@ -259,7 +166,7 @@ int main(int argc, char* argv[]) {
   if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
   if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
 
-  if (records_read > records_ignored + records_bad) {
+  if (counts.read > counts.ignored + counts.bad) {
     (void)write_month_page();
     (void)write_index_page();
     history_write();
@@ -271,6 +178,6 @@ int main(int argc, char* argv[]) {
   }
 
   const std::time_t finish = std::time(nullptr);
-  if (TimeMe || verbosity == 2) print_summary(start, finish);
+  if (TimeMe || verbosity == 2) print_summary(counts, start, finish);
   return 0;
 }

@@ -1,5 +1,5 @@
-// The log stream: one file or standard input, read in blocks of 1 MiB and handed out
-// line by line with the C library's line-read semantics. A stream that begins with
+// The log stream: one file, standard input or a buffer in memory, read in blocks of
+// 1 MiB and handed out line by line with the C library's line-read semantics. A stream that begins with
 // the gzip magic bytes goes through zlib (concatenated members, read to the end) into
 // the same block, so the line reader never knows which kind it reads. The hot path is
 // a memchr over the block and one copy per line; nothing is allocated per line.
@@ -22,8 +22,11 @@ enum class source_kind { plain, gzip };
 
 struct log_stream {
   bool is_open = false;
-  int fd = -1;
+  int fd = -1;  // -1: the bytes come from memory
   bool named = false;
+  const unsigned char* memory = nullptr;  // memory source: [memory + memory_pos, memory_end)
+  size_t memory_pos = 0;
+  size_t memory_end = 0;
   source_kind kind = source_kind::plain;
   unsigned char* block = nullptr;  // text not yet handed out lies in [pos, end)
   size_t pos = 0;
@@ -42,6 +45,14 @@ bool input_failed = false;
 
 // One read from the source; 0 and source_eof at its end (a read error counts as end).
 size_t read_source(unsigned char* buf, size_t size) {
+  if (in.fd < 0) {
+    size_t take = in.memory_end - in.memory_pos;
+    if (take > size) take = size;
+    if (take == 0) in.source_eof = true;
+    if (take != 0) std::memcpy(buf, in.memory + in.memory_pos, take);
+    in.memory_pos += take;
+    return take;
+  }
   for (;;) {
     const ssize_t got = ::read(in.fd, buf, size);
     if (got > 0) return static_cast<size_t>(got);
@@ -109,18 +120,8 @@ void release() {
   in = log_stream{};
 }
 
-}  // namespace
-
-bool log_open(const char* name) {
-  release();
-  input_failed = false;
-  if (name != nullptr) {
-    in.fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) return false;
-    in.named = true;
-  } else {
-    in.fd = STDIN_FILENO;
-  }
+// Allocates the block and looks at the first two bytes of the source chosen.
+bool start_stream() {
   in.block = static_cast<unsigned char*>(std::malloc(block_size));
   if (in.block == nullptr) {
     release();
@@ -154,6 +155,29 @@ bool log_open(const char* name) {
   return true;
 }
 
+}  // namespace
+
+bool log_open(const char* name) {
+  release();
+  input_failed = false;
+  if (name != nullptr) {
+    in.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return false;
+    in.named = true;
+  } else {
+    in.fd = STDIN_FILENO;
+  }
+  return start_stream();
+}
+
+bool log_open_memory(const void* bytes, size_t size) {
+  release();
+  input_failed = false;
+  in.memory = static_cast<const unsigned char*>(bytes);
+  in.memory_end = bytes != nullptr ? size : 0;
+  return start_stream();
+}
+
 int log_read_line(char* buf, int max) {
   if (!in.is_open || max <= 0) return 0;
   const size_t room = static_cast<size_t>(max) - 1;
@@ -173,6 +197,14 @@ int log_read_line(char* buf, int max) {
   if (n == 0) return 0;
   buf[n] = '\0';
   return static_cast<int>(n);
+}
+
+void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last)) {
+  while (const int length = log_read_line(buf, max)) {
+    const bool last = length < max - 1;
+    if (echo != nullptr) echo(buf, last);
+    if (last) return;
+  }
 }
 
 void log_close() { release(); }

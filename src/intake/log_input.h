@@ -1,16 +1,27 @@
-// Reading the log: a file or standard input, taken in large blocks, handed out line by
-// line with the semantics of the C library's line read (at most max - 1 characters up
-// to and including the next end of line, then a terminating NUL). A log that starts
-// with the gzip magic bytes is decompressed on the fly and handed out the same way.
+// Reading the log: a file, standard input or a buffer in memory, taken in large blocks,
+// handed out line by line with the semantics of the C library's line read (at most
+// max - 1 characters up to and including the next end of line, then a terminating
+// NUL). A log that starts with the gzip magic bytes is decompressed on the fly and
+// handed out the same way.
 #pragma once
 #include <cstddef>
 
 // Opens the named log (nullptr: standard input). false when it cannot be opened.
 bool log_open(const char* name);
 
+// Opens size bytes at bytes as the log (the tests and the fuzz targets feed the read
+// loops this way). The bytes must stay in place until log_close.
+bool log_open_memory(const void* bytes, size_t size);
+
 // Reads the next line into buf (size max) and terminates it. Returns the number of
 // characters read, NUL bytes of the line included; 0 at the end of the input.
 int log_read_line(char* buf, int max);
+
+// After a read that filled its buffer (max - 1 characters): reads the rest of that line
+// through buf, up to and including its end of line, and drops it. echo, when set, is
+// given each dropped read and whether it ended the line. A read is full by its count
+// of characters: NUL bytes in the line do not shorten it.
+void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last) = nullptr);
 
 // Closes a named log file and releases the read buffers (safe to call twice).
 void log_close();

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int chunk_lines = 512;
 constexpr int chunk_text = 256 * 1024;  // room for at least 64 lines of any length
-constexpr int max_workers = 4;
 
 enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed, chunk_accounting };
 
@@ -93,13 +92,6 @@ chunk& slot(pipeline& p, long sequence) {
   return p.ring[static_cast<size_t>(sequence % static_cast<long>(p.ring_size))];
 }
 
-// Drops the reads that continue an over-long line, as the line-by-line loop does.
-void drop_continuation(char* scratch) {
-  while (const int length = log_read_line(scratch, line_size)) {
-    if (length < line_size - 1) break;
-  }
-}
-
 void reader(pipeline& p) {
   long lines_read = 0;
   for (;;) {
@@ -128,7 +120,7 @@ void reader(pipeline& p) {
       // Only the first line can be a header; the worker decides from the text.
       out.header = lines_read == 1;
       if (out.overlong) {
-        drop_continuation(text);
+        log_drop_rest(text, line_size);
         text[0] = '\0';
         used += 1;
       } else {
@@ -295,13 +287,18 @@ void unmap_ring(pipeline& p) {
 
 }  // namespace
 
-bool read_ahead_start() {
-  if (active != nullptr) return false;
+int read_ahead_workers() {
   const unsigned processors = std::thread::hardware_concurrency();
-  if (processors < 2) return false;
+  if (processors < 2) return 0;
   int workers = static_cast<int>(processors) - 2;
   if (workers < 1) workers = 1;
-  if (workers > max_workers) workers = max_workers;
+  if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;
+  return workers;
+}
+
+bool read_ahead_start(int workers) {
+  if (active != nullptr || workers < 1) return false;
+  if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;
 
   pipeline* p = new (std::nothrow) pipeline;
   if (p == nullptr) return false;

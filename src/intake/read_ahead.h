@@ -27,9 +27,15 @@ struct parsed_line {
   LogRecord rec;               // when shaped
 };
 
-// Starts the reader and the workers on the open log. false when threads cannot be had
-// (or the machine has a single processor): the caller then reads line by line.
-bool read_ahead_start();
+constexpr int read_ahead_max_workers = 4;
+
+// The number of workers for this machine: two processors fewer than it has, at least 1,
+// at most read_ahead_max_workers; 0 on a single processor (read line by line).
+int read_ahead_workers();
+
+// Starts the reader and workers worker threads (1 to read_ahead_max_workers) on the
+// open log. false when threads cannot be had: the caller then reads line by line.
+bool read_ahead_start(int workers);
 
 // The next line in log order, nullptr once the input has ended. The record may be
 // changed by the caller.

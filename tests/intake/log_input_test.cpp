@@ -45,6 +45,19 @@ std::vector<std::string> stream_reads(const char* path, int max) {
   return reads;
 }
 
+std::vector<std::string> memory_reads(const std::string& bytes, int max) {
+  std::vector<std::string> reads;
+  if (!log_open_memory(bytes.data(), bytes.size())) return reads;
+  std::vector<char> buf(static_cast<size_t>(max));
+  for (;;) {
+    std::memset(buf.data(), '\x5a', buf.size());
+    if (!log_read_line(buf.data(), max)) break;
+    reads.emplace_back(buf.data(), buf.size());
+  }
+  log_close();
+  return reads;
+}
+
 // Lines of random lengths (some far beyond one read, some with NUL bytes) over more
 // than two blocks, so that lines straddle block ends.
 std::string random_log(size_t size, unsigned seed) {
@@ -177,6 +190,52 @@ TEST(LogInput, DamagedCompressedLogFails) {
   temp_file good(packed, "good.gz");
   EXPECT_FALSE(stream_reads(good.path.c_str(), 4096).empty());
   EXPECT_FALSE(log_failed());
+}
+
+// A log in memory reads exactly as the same bytes in a file: plain, compressed, empty
+// and damaged.
+TEST(LogInput, MemoryReadsLikeTheFile) {
+  const std::string text = random_log(size_t{3} << 19, 5);
+  const std::string packed = gzip_member(text);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain over several blocks", text},
+      {"compressed", packed + gzip_member("tail\n")},
+      {"damaged", packed.substr(0, packed.size() / 2)},
+      {"empty", ""},
+      {"one byte", "\x1f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_file file(c.bytes);
+    const std::vector<std::string> expected = stream_reads(file.path.c_str(), 4096);
+    const bool failed = log_failed();
+    EXPECT_TRUE(memory_reads(c.bytes, 4096) == expected);
+    EXPECT_EQ(log_failed(), failed);
+  }
+}
+
+TEST(LogInput, DropRestReadsToTheEndOfTheLine) {
+  const std::string rest(9000, 'r');
+  const std::string text = std::string(99, 'a') + rest + "\nnext\n";
+  ASSERT_TRUE(log_open_memory(text.data(), text.size()));
+  char buf[100];
+  ASSERT_EQ(log_read_line(buf, sizeof buf), 99);
+  static std::string echoed;
+  static int ends;
+  echoed.clear();
+  ends = 0;
+  log_drop_rest(buf, sizeof buf, [](const char* t, bool last) {
+    echoed += t;
+    ends += last ? 1 : 0;
+  });
+  EXPECT_EQ(echoed, rest + "\n");
+  EXPECT_EQ(ends, 1);
+  ASSERT_EQ(log_read_line(buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "next\n");
+  log_close();
 }
 
 }  // namespace

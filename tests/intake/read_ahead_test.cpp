@@ -97,7 +97,7 @@ class ReadAhead : public ::testing::Test {
   void compare() {
     const std::vector<expected_line> expected = read_line_by_line(path_);
     ASSERT_TRUE(log_open(path_));
-    if (!read_ahead_start()) {
+    if (!read_ahead_start(2)) {
       log_close();
       GTEST_SKIP() << "no second processor";
     }

@@ -1,0 +1,131 @@
+// The two read loops. Each is written once, as a template over what watches the lines:
+// the program's loops watch nothing (the calls vanish when compiled), the fuzz
+// targets' loops call their observers.
+#include "intake/read_loop.h"
+
+#include <cstring>
+
+#include "base/console.h"
+#include "base/settings.h"
+#include "intake/log_input.h"
+#include "intake/read_ahead.h"
+#include "lang/catalogue.h"
+
+namespace {
+
+struct no_watch {
+  void parsed(const LogRecord&) const {}
+  void recorded(const LogRecord&, record_outcome) const {}
+};
+
+struct hook_watch {
+  const read_watch& hooks;
+  void parsed(const LogRecord& rec) const {
+    if (hooks.after_parse != nullptr) hooks.after_parse(rec);
+  }
+  void recorded(const LogRecord& rec, record_outcome outcome) const {
+    if (hooks.after_record != nullptr) hooks.after_record(rec, outcome);
+  }
+};
+
+void count_outcome(read_counts& counts, record_outcome outcome) {
+  if (outcome == record_ignored) ++counts.ignored;
+  if (outcome == record_bad_date) ++counts.bad;
+}
+
+// With Debug, the dropped rest of an over-long line is shown as it is read.
+void echo_dropped(const char* text, bool last) { console_error(last ? "%s\n" : "%s", text); }
+
+template <typename Watch>
+read_counts read_lines(const Watch& watch) {
+  read_counts counts;
+  while (const int length = log_read_line(line_buffer, line_size)) {
+    ++counts.read;
+
+    if (length == line_size - 1) {
+      ++counts.bad;
+      console_error("%s", msg_oversized_record);
+      if (Debug)
+        console_error(":\n%s", line_buffer);
+      else
+        console_error("\n");
+      log_drop_rest(line_buffer, line_size, Debug ? echo_dropped : nullptr);
+      continue;
+    }
+
+    // The untouched copy is only ever shown with Debug. The header test can read the
+    // split line: splitting only changes blanks, and "format=" holds none.
+    if (Debug) std::memcpy(line_copy, line_buffer, std::strlen(line_buffer) + 1);
+
+    const int shaped = parse_line();
+    watch.parsed(log_record);
+    if (!shaped) {
+      if (counts.read == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
+        ++counts.ignored;
+        console_info("%s\n", msg_header_record);
+      } else {
+        ++counts.bad;
+        console_error("%s (%lu)", msg_bad_record, counts.read);
+        if (Debug)
+          console_error(":\n%s\n", line_copy);
+        else
+          console_error("\n");
+      }
+      continue;
+    }
+
+    const record_outcome outcome = record_step();
+    watch.recorded(log_record, outcome);
+    count_outcome(counts, outcome);
+  }
+  return counts;
+}
+
+// The same loop over lines parsed ahead on other threads (never with Debug, whose
+// messages show the raw lines).
+template <typename Watch>
+read_counts read_lines_ahead(const Watch& watch) {
+  read_counts counts;
+  while (parsed_line* line = read_ahead_next()) {
+    ++counts.read;
+
+    if (line->overlong) {
+      ++counts.bad;
+      console_error("%s\n", msg_oversized_record);
+      continue;
+    }
+
+    watch.parsed(line->rec);
+    if (line->notes.truncated != 0) print_parse_notes(line->notes, line->line);
+    if (!line->shaped) {
+      if (line->header) {
+        ++counts.ignored;
+        console_info("%s\n", msg_header_record);
+      } else {
+        ++counts.bad;
+        console_error("%s (%lu)\n", msg_bad_record, counts.read);
+      }
+      continue;
+    }
+
+    const record_outcome outcome = record_account(line->rec, line->prep, line->defer);
+    watch.recorded(line->rec, outcome);
+    count_outcome(counts, outcome);
+  }
+  read_ahead_stop();
+  return counts;
+}
+
+template <typename Watch>
+read_counts read_with(int workers, const Watch& watch) {
+  if (!Debug && workers > 0 && read_ahead_start(workers)) return read_lines_ahead(watch);
+  return read_lines(watch);
+}
+
+}  // namespace
+
+read_counts read_log(int workers) { return read_with(workers, no_watch{}); }
+
+read_counts read_log(int workers, const read_watch& watch) {
+  return read_with(workers, hook_watch{watch});
+}

@@ -1,0 +1,138 @@
+// The read loops: line by line and parsed ahead, the same outcome counts, messages and
+// statistics for every kind of line, read from memory as from a file.
+#include "intake/read_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/settings.h"
+#include "driver/settings_guard.h"
+#include "intake/log_input.h"
+#include "stats/model.h"
+#include "stats/tables.h"
+
+namespace {
+
+struct loop_run {
+  read_counts counts;
+  std::string out, err;
+  uint32_t hits = 0, sites = 0, urls = 0;
+  uint32_t day_sites_first = 0;
+  unsigned watched_parses = 0, watched_records = 0;
+};
+
+unsigned parses = 0;
+unsigned records = 0;
+
+void start_month() {
+  clear_month_data();
+  clock_year = clock_month = clock_day = clock_hour = clock_min = clock_sec = 0;
+  std::strcpy(last_stamp, "00000000000000");
+  after_restore = 0;
+  hits_this_hour = 0;
+  sites_today = 0;
+  good_date_seen = 0;
+}
+
+loop_run run_loop(const std::string& log, int workers, bool watched) {
+  start_month();
+  parses = records = 0;
+  loop_run r;
+  EXPECT_TRUE(log_open_memory(log.data(), log.size()));
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  if (watched) {
+    read_watch watch;
+    watch.after_parse = [](const LogRecord&) { ++parses; };
+    watch.after_record = [](const LogRecord&, record_outcome) { ++records; };
+    r.counts = read_log(workers, watch);
+  } else {
+    r.counts = read_log(workers);
+  }
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.out = ::testing::internal::GetCapturedStdout();
+  log_close();
+  r.hits = total_hits;
+  r.sites = total_sites;
+  r.urls = total_urls;
+  r.day_sites_first = sites_today;
+  r.watched_parses = parses;
+  r.watched_records = records;
+  start_month();
+  return r;
+}
+
+std::string line(const std::string& host, const std::string& date, const std::string& url) {
+  return host + " - - [" + date + " +0000] \"GET " + url + " HTTP/1.0\" 200 10 \"-\" \"A\"\n";
+}
+
+// A header, counted lines over two days, an over-long line (with a dropped rest three
+// reads long), a line without the shape, a bad date and a line from an earlier hour.
+std::string mixed_log() {
+  std::string log = "format=%h %l %u %t \"%r\" %>s %b\n";
+  for (int i = 0; i < 3000; ++i)
+    log += line("h" + std::to_string(i % 700) + ".example", i < 1500 ? "01/May/2015:10:00:00" : "02/May/2015:11:00:00",
+                "/p" + std::to_string(i % 90));
+  log += std::string(3 * line_size, 'x') + "\n";
+  log += "no shape\n";
+  log += line("bad.example", "41/May/2015:10:00:00", "/");
+  log += line("early.example", "02/May/2015:09:00:00", "/");
+  log += line("last.example", "02/May/2015:12:00:00", "/end");
+  return log;
+}
+
+TEST(ReadLoop, BothLoopsCountAndPrintAlike) {
+  settings_guard settings;
+  verbosity = 2;
+  const std::string log = mixed_log();
+  const loop_run by_line = run_loop(log, 0, false);
+  EXPECT_EQ(by_line.counts.read, 3006u);
+  EXPECT_EQ(by_line.counts.ignored, 2u);  // the header and the earlier hour
+  EXPECT_EQ(by_line.counts.bad, 3u);      // over-long, no shape, bad date
+  EXPECT_EQ(by_line.hits, 3001u);
+  EXPECT_EQ(by_line.sites, 701u);
+  EXPECT_NE(by_line.err.find("(3003)"), std::string::npos) << "the bad record's line number";
+  for (int workers : {1, 3}) {
+    for (bool watched : {false, true}) {
+      SCOPED_TRACE(std::to_string(workers) + (watched ? " watched" : ""));
+      const loop_run ahead = run_loop(log, workers, watched);
+      EXPECT_EQ(ahead.counts.read, by_line.counts.read);
+      EXPECT_EQ(ahead.counts.ignored, by_line.counts.ignored);
+      EXPECT_EQ(ahead.counts.bad, by_line.counts.bad);
+      EXPECT_EQ(ahead.out, by_line.out);
+      EXPECT_EQ(ahead.err, by_line.err);
+      EXPECT_EQ(ahead.hits, by_line.hits);
+      EXPECT_EQ(ahead.sites, by_line.sites);
+      EXPECT_EQ(ahead.urls, by_line.urls);
+      EXPECT_EQ(ahead.day_sites_first, by_line.day_sites_first);
+      if (watched) {
+        // Every line but the over-long one is parsed; the shaped ones are recorded.
+        EXPECT_EQ(ahead.watched_parses, 3005u);
+        EXPECT_EQ(ahead.watched_records, 3003u);
+      }
+    }
+  }
+  const loop_run watched_line = run_loop(log, 0, true);
+  EXPECT_EQ(watched_line.watched_parses, 3005u);
+  EXPECT_EQ(watched_line.watched_records, 3003u);
+}
+
+// With Debug the line loop runs whatever the workers, and shows the over-long line
+// with its dropped rest.
+TEST(ReadLoop, DebugReadsLineByLineAndShowsTheDroppedRest) {
+  settings_guard settings;
+  verbosity = 1;
+  Debug = 1;
+  const std::string rest = std::string(line_size - 1 + 10, 'b');
+  const std::string log = std::string(line_size - 1, 'a') + rest + "\n" +
+                          line("h.example", "01/May/2015:10:00:00", "/");
+  const loop_run r = run_loop(log, 2, false);
+  EXPECT_EQ(r.counts.read, 2u);
+  EXPECT_EQ(r.counts.bad, 1u);
+  EXPECT_EQ(r.hits, 1u);
+  EXPECT_NE(r.err.find(std::string(line_size - 1, 'a') + rest + "\n"), std::string::npos);
+}
+
+}  // namespace
