@@ -51,6 +51,8 @@ TV=$BUILD/tallyvane
 GEN=$WORK/gen_log
 mkdir -p "$WORK/out" "$WORK/run"
 say() { printf '==> %s\n' "$*" >&2; }
+# rel PATH: the path relative to the repository, as messages and results show it.
+rel() { realpath -m --relative-to="$ROOT" "$1"; }
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -82,11 +84,11 @@ bash "$BENCH/check_gen.sh" "$GEN"
 
 # ---- tallyvane -----------------------------------------------------------------
 TV_OK=1
-say "building tallyvane (Release) in $BUILD"
+say "building tallyvane (Release) in $(rel "$BUILD")"
 if ! (cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=OFF &&
       cmake --build "$BUILD" --target tallyvane -j"$(nproc)") >"$WORK/build.log" 2>&1; then
     TV_OK=0
-    say "tallyvane did not build (see $WORK/build.log); measuring the peers only"
+    say "tallyvane did not build (see $(rel "$WORK/build.log")); measuring the peers only"
 fi
 
 # ---- logs ------------------------------------------------------------------------
@@ -173,10 +175,10 @@ run_tallyvane() {  # run_tallyvane LOG REP
     local out=$WORK/out/tallyvane-$1-$2
     rm -rf "$out" && mkdir -p "$out/report"
     if ! timed "$out" "$TV" -Q -o "$out/report" "${LOGFILE[$1]}"; then
-        say "tallyvane failed on $1 (see $out)"; return 1
+        say "tallyvane failed on $1 (see $(rel "$out"))"; return 1
     fi
     if ! ls "$out/report"/usage_*.html >/dev/null 2>&1; then
-        say "tallyvane wrote no monthly page for $1 (see $out)"; return 1
+        say "tallyvane wrote no monthly page for $1 (see $(rel "$out"))"; return 1
     fi
     record tallyvane "$1"
 }
@@ -185,7 +187,7 @@ run_baseline() {  # run_baseline LOG REP
     local out=$WORK/out/baseline-$1-$2
     rm -rf "$out" && mkdir -p "$out/report"
     if ! timed "$out" "$BASELINE" -Q -o "$out/report" "${LOGFILE[$1]}"; then
-        say "the baseline failed on $1 (see $out)"; return 1
+        say "the baseline failed on $1 (see $(rel "$out"))"; return 1
     fi
     record baseline "$1"
 }
@@ -217,7 +219,7 @@ CHARTDIR ./
 EOF
     if ! timed "$out" ${PEER_TIMEOUT:+timeout "$PEER_TIMEOUT"} analog -G +g"$out/analog.cfg" ||
        [ ! -s "$out/report.html" ]; then
-        say "analog failed or timed out on $1 (see $out)"; return 1
+        say "analog failed or timed out on $1 (see $(rel "$out"))"; return 1
     fi
     record analog "$1"
 }
@@ -228,7 +230,7 @@ run_goaccess() {  # run_goaccess LOG REP
     if ! timed "$out" ${PEER_TIMEOUT:+timeout "$PEER_TIMEOUT"} goaccess "${LOGFILE[$1]}" \
             --log-format=COMBINED --no-global-config --no-progress -o "$out/report.html" ||
        [ ! -s "$out/report.html" ]; then
-        say "goaccess failed or timed out on $1 (see $out)"; return 1
+        say "goaccess failed or timed out on $1 (see $(rel "$out"))"; return 1
     fi
     record goaccess "$1"
 }
@@ -358,7 +360,7 @@ machine() {
     targets
     echo
     if [ -n "$BASELINE" ]; then
-        echo "Against the baseline \`$BASELINE\` (same logs, same run, median of $REPS runs each):"
+        echo "Against the baseline \`$(rel "$BASELINE")\` (same logs, same run, median of $REPS runs each):"
         echo
         before_after
         echo
@@ -387,7 +389,7 @@ if [ "$PROFILE" -eq 1 ] && [ "$TV_OK" -eq 1 ]; then
     for log in log1 log3; do
         prof=$WORK/profile-$log.txt
         out=$WORK/out/profile-$log && rm -rf "$out" && mkdir -p "$out"
-        say "profiling tallyvane on $log -> $prof"
+        say "profiling tallyvane on $log -> $(rel "$prof")"
         if command -v perf >/dev/null && perf record -q -o "$out/perf.data" env -C "$WORK/run" "$TV" -Q -o "$out" "${LOGFILE[$log]}" >/dev/null 2>&1; then
             perf report -i "$out/perf.data" --no-children --sort symbol --stdio 2>/dev/null |
                 grep '%' | grep -v '^#' | head -40 >"$prof" || true

@@ -23,24 +23,41 @@ build_dir=$root/build-fuzz
 work_dir=$fuzz_dir/work
 
 # --- tools -------------------------------------------------------------------------
-need=""
-for p in cmake make pkg-config g++ clang-14 libclang-rt-14-dev libgd-dev zlib1g-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
-done
-if [ -n "$need" ]; then
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  # shellcheck disable=SC2086
-  $SUDO apt-get install -y -qq $need
+# On Debian the build tools and clang with its libFuzzer runtime are installed when
+# missing; elsewhere they must be there. $FUZZ_CC and $FUZZ_CXX name other compilers.
+"$root/scripts/setup.sh"
+if command -v dpkg-query >/dev/null 2>&1; then
+  need=""
+  for p in clang-14 libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
+  done
+  if [ -n "$need" ]; then
+    if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+  fi
 fi
+cpus=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+cc=${FUZZ_CC:-clang-14}
+cxx=${FUZZ_CXX:-clang++-14}
+command -v "$cxx" >/dev/null 2>&1 || { cc=${FUZZ_CC:-clang}; cxx=${FUZZ_CXX:-clang++}; }
 
 # --- build -------------------------------------------------------------------------
+# The top-level project with TALLYVANE_FUZZ: tallyvane_core and the English texts
+# instrumented, the targets of fuzz/CMakeLists.txt linked against them.
+# A build directory left by another source tree is started afresh.
+if [ -f "$build_dir/CMakeCache.txt" ] &&
+  ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build_dir/CMakeCache.txt"; then
+  rm -rf "$build_dir"
+fi
 mkdir -p "$build_dir"
-cmake -S "$fuzz_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >"$build_dir/configure.log" 2>&1 ||
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYVANE_FUZZ=ON \
+  -DTALLYVANE_TESTS=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+  >"$build_dir/configure.log" 2>&1 ||
   { cat "$build_dir/configure.log" >&2; exit 1; }
-cmake --build "$build_dir" -j"$(nproc)" >"$build_dir/build.log" 2>&1 ||
+cmake --build "$build_dir" --target fuzz_targets --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$cpus}" \
+  >"$build_dir/build.log" 2>&1 ||
   { cat "$build_dir/build.log" >&2; exit 1; }
 
 # --- run ---------------------------------------------------------------------------

@@ -61,7 +61,7 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS
   die "the build failed (see $artifacts/build.log)"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tallyvane-browser.XXXXXX") || die "no temporary directory"
+work=$(mktemp -d) || die "no temporary directory"
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 mkdir "$work/home"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charts/canvas.h"
+#include "base/temp_dir.h"
 #include "lang/catalogue.h"
 
 namespace chart_test {
@@ -34,9 +35,7 @@ class ChartDir : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/charts_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_dir("charts_test_");
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {

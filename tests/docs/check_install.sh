@@ -4,7 +4,7 @@
 set -eu
 build=$1
 cmake=${2:-cmake}
-prefix=$(mktemp -d /tmp/tv_install_XXXXXX)
+prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null

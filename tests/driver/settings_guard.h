@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/temp_dir.h"
 #include "lang/catalogue.h"
 #include "base/nlist.h"
 
@@ -65,9 +66,7 @@ struct temp_file {
   std::string path;
 
   explicit temp_file(const std::string& content, const char* name = "file") {
-    char pattern[] = "/tmp/tv_driver_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    dir = made != nullptr ? made : "/tmp";
+    dir = test_support::make_temp_dir("tv_driver_");
     path = dir + "/" + name;
     write(content);
   }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "base/temp_dir.h"
 
 extern char** environ;
 
@@ -40,9 +41,7 @@ struct run_dir {
   std::string work;
 
   run_dir() {
-    char pattern[] = "/tmp/tv_e2e_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    root = made != nullptr ? made : "/tmp/tv_e2e_failed";
+    root = test_support::make_temp_dir("tv_e2e_");
     work = root + "/work";
     std::filesystem::create_directories(work);
   }

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "base/temp_dir.h"
 
 namespace persist_e2e {
 
@@ -36,9 +37,7 @@ inline bool exists(const std::string& path) { return std::filesystem::exists(pat
 struct temp_dir {
   std::string path;
   temp_dir() {
-    char pattern[] = "/tmp/tv_persist_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    path = made != nullptr ? made : "";
+    path = test_support::make_temp_dir("tv_persist_");
   }
   ~temp_dir() {
     std::error_code ignored;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "intake/log_input.h"
 #include "driver/settings_guard.h"
 
@@ -81,22 +82,24 @@ void expect_same(const expected_line& e, const parsed_line& got, size_t n) {
 class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::snprintf(path_, sizeof path_, "/tmp/tallyvane_read_ahead_%d.log", static_cast<int>(getpid()));
+    dir_ = test_support::make_temp_dir("tallyvane_read_ahead_");
+    path_ = dir_ + "/access.log";
   }
   void TearDown() override {
     read_ahead_stop();
-    std::remove(path_);
+    std::remove(path_.c_str());
+    ::rmdir(dir_.c_str());
   }
   void write(const std::string& text) {
-    std::FILE* f = std::fopen(path_, "wb");
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
   // Runs the log through both paths and compares line by line.
   void compare() {
-    const std::vector<expected_line> expected = read_line_by_line(path_);
-    ASSERT_TRUE(log_open(path_));
+    const std::vector<expected_line> expected = read_line_by_line(path_.c_str());
+    ASSERT_TRUE(log_open(path_.c_str()));
     if (!read_ahead_start(2)) {
       log_close();
       GTEST_SKIP() << "no second processor";
@@ -112,7 +115,8 @@ class ReadAhead : public ::testing::Test {
     read_ahead_stop();
     log_close();
   }
-  char path_[64];
+  std::string dir_;
+  std::string path_;
   settings_guard settings_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/temp_dir.h"
 #include "lang/tables.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
@@ -95,9 +96,7 @@ class PersistTest : public ::testing::Test {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     start_dir_ = here;
-    char tmpl[] = "/tmp/persist_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    work_dir_ = tmpl;
+    work_dir_ = test_support::make_temp_dir("persist_test_");
     ASSERT_EQ(chdir(work_dir_.c_str()), 0);
     verbosity = 1;  // tests of the informational messages raise it to 2
     HistoryName = "tallyvane.hist";

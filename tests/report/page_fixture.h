@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/settings.h"
+#include "base/temp_dir.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
 #include "stats/tallies.h"
@@ -63,9 +64,7 @@ constexpr int top_capacity = country_count;  // every Top setting a test uses st
 class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tallyvane_report_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_dir("tallyvane_report_");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     old_dir_ = cwd;

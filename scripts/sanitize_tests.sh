@@ -3,19 +3,16 @@
 # (-DTALLYVANE_SANITIZE=ON: -fsanitize=address,undefined -fno-sanitize-recover=all)
 # in build-asan and runs it with ctest. Any sanitizer report fails its test.
 #
-#   fuzz/sanitize_tests.sh
+#   scripts/sanitize_tests.sh
 set -eu
+cd "$(dirname "$0")/.."
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=$root/build-asan
-
-"$root/scripts/setup.sh"
-
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYVANE_SANITIZE=ON
-cmake --build "$build_dir" -j"$(nproc)"
+./scripts/setup.sh
+./scripts/build.sh -B build-asan -DTALLYVANE_SANITIZE=ON -DTALLYVANE_TESTS=ON
 
 # Leaks count as failures too; a report names its stack.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export ASAN_OPTIONS UBSAN_OPTIONS
-ctest --test-dir "$build_dir" -j"$(nproc)" --output-on-failure
+cpus=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+ctest --test-dir build-asan --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$cpus}"
