@@ -169,6 +169,29 @@ TEST_F(DailyChart, KilobyteScaleShowsKilobytes) {
     EXPECT_EQ(box_diff(im.get(), expected.get(), 6, top - 5, 18, top + 25), 0) << top;
 }
 
+// The kilobyte scale and bars follow the month's largest day wherever it lies; the
+// first day, a seventh of it, reaches a seventh of the panel.
+TEST_F(DailyChart, KilobyteScaleTakesTheLargestDay) {
+  for (int largest : {2, 16, 31}) {
+    SCOPED_TRACE(largest);
+    month_data d;
+    d.bytes[0] = 1024;
+    d.bytes[largest - 1] = 7 * 1024.0;
+    d.bytes[largest == 2 ? 2 : 1] = 3 * 1024.0;
+    image_ptr im = draw(d, 7);
+    ASSERT_TRUE(im);
+    gdImagePtr p = im.get();
+    image_ptr expected = scratch(512, 400);
+    scale_text(expected.get(), 8, 280, "7");
+    EXPECT_EQ(box_diff(p, expected.get(), 6, 275, 18, 305), 0);
+    const int x = 30 + 15 * (largest - 1);
+    EXPECT_EQ(at(p, x, 283), grey);
+    EXPECT_EQ(at(p, x, 284), black);
+    EXPECT_EQ(at(p, 30, 361), grey);
+    EXPECT_EQ(at(p, 30, 362), black);
+  }
+}
+
 // Label box of day d: 12 x 13 pixels at (25 + 15 (d - 1), 382).
 int label_pixels(gdImagePtr p, int day, int colour) {
   const int x = 25 + 15 * (day - 1);

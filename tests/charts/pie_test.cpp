@@ -136,6 +136,37 @@ TEST_F(PieChart, ExactSharesLeaveNoRest) {
   expect_labels(p, {{"A (33%)", green}, {"B (33%)", orange}, {"C (34%)", blue}});
 }
 
+// Shares are rounded half up to whole percent; when the rounded shares reach 100 the
+// last slice closes the pie and no rest is drawn.
+TEST_F(PieChart, RoundedSharesAtTheEdges) {
+  const struct {
+    const char* what;
+    uint32_t total;
+    std::vector<uint32_t> counts;
+    std::vector<std::pair<std::string, int>> labels;
+    bool rest;
+  } cases[] = {
+      {"2 and 1 of 3", 3, {2, 1}, {{"A (67%)", green}, {"B (33%)", orange}}, false},
+      {"2 of 3 alone", 3, {2}, {{"A (67%)", green}, {std::string(msg_other) + " (33%)", white}},
+       true},
+      {"5 and 3 of 8, 101 % rounded", 8, {5, 3}, {{"A (63%)", green}, {"B (38%)", orange}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    image_ptr im = draw(c.total, c.counts, {"A", "B"});
+    ASSERT_TRUE(im);
+    gdImagePtr p = im.get();
+    EXPECT_EQ(pie_pixel(p, 60, 70), green);
+    if (c.rest) {
+      EXPECT_EQ(pie_pixel(p, 300, 70), white);
+    } else {
+      EXPECT_EQ(pie_pixel(p, 300, 70), orange);
+      EXPECT_EQ(count_colour(p, white, 30, 50, 280, 260), 0);
+    }
+    expect_labels(p, c.labels);
+  }
+}
+
 TEST_F(PieChart, ShareBelowOnePercentEndsTheSlices) {
   // 5 %, then 0.4 % (rounds to 0): the loop stops there, so the 40 % country
   // after it is not drawn either and everything else is rest.

@@ -95,6 +95,26 @@ TEST(DriverRun, DebugEchoesTheLines) {
   EXPECT_EQ(r.out, "");  // neither -T nor level 2
 }
 
+// 4,093 characters and the end of line is the longest line one read takes whole: it
+// is a record like any other, read ahead on worker threads (without -d, when there is
+// more than one processor) as read line by line (-d).
+TEST(DriverRun, LongestWholeLineIsARecordOnBothPaths) {
+  const std::string head =
+      "192.0.2.7 - - [01/Mar/2024:10:18:00 +0000] \"GET /long HTTP/1.1\" 200 77 \"-\" \"";
+  const std::string longest = head + std::string(4093 - head.size() - 1, 'M') + "\"";
+  ASSERT_EQ(longest.size(), 4093u);
+  for (const char* flags : {"-q", "-dq"}) {
+    SCOPED_TRACE(flags);
+    run_dir dir;
+    dir.put("long.log", std::string(good_1) + longest + "\n" + good_2);
+    const run_result r = dir.run(TALLYVANE_EN, {flags, "-T", "long.log"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(matches(r.out, summary("3 records ", "in", "seconds"))) << r.out;
+    EXPECT_NE(dir.get("usage_0324.html").find("/long"), std::string::npos);
+  }
+}
+
 // NUL bytes do not shorten a read: a long line that holds some is still one
 // over-long record, and its continuation reads are dropped with it.
 TEST(DriverRun, OverlongLineWithNulBytes) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,38 @@ TEST_F(RecordTest, IncludeBeatsIgnore) {
   ignore_ref_list = pattern("-");  // the normalised referrer, before the table rewrites it
   EXPECT_EQ(feed(line), record_ignored);
   EXPECT_EQ(total_hits, 1u);
+}
+
+// An include rule of any kind lets through a record that an ignore rule catches, and
+// only the records it names.
+TEST_F(RecordTest, IncludeOfEachKindBeatsIgnore) {
+  const struct {
+    const char* what;
+    nlist** include;
+    const char* pattern;
+    std::function<void(Line&)> name_it;
+  } cases[] = {
+      {"site", &include_site_list, "*.keep.example", [](Line& l) { l.host = "a.keep.example"; }},
+      {"url", &include_url_list, "/keep*", [](Line& l) { l.request = "GET /keep/x HTTP/1.0"; }},
+      {"referrer", &include_ref_list, "friend",
+       [](Line& l) { l.referrer = "\"http://friend.example/\""; }},
+      {"agent", &include_agent_list, "Good*", [](Line& l) { l.agent = "\"GoodBot/1\""; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_state();
+    ignore_site_list = pattern("*");
+    *c.include = pattern(c.pattern);
+    Line other;
+    other.referrer = "\"http://other.example/\"";
+    other.agent = "\"Other\"";
+    Line named = other;
+    c.name_it(named);
+    EXPECT_EQ(feed(other), record_ignored);
+    EXPECT_EQ(feed(named), record_counted);
+    EXPECT_EQ(feed(other), record_ignored);
+    EXPECT_EQ(total_hits, 1u);
+  }
 }
 
 TEST_F(RecordTest, GroupsCollectBesideThePlainEntries) {

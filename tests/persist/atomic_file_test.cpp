@@ -5,7 +5,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
+#include "persist/history.h"
 #include "persist/persist_fixture.h"
+#include "persist/state.h"
+
+namespace persist_test {
+namespace {
+
+// The core's fsync and rename calls in the order they were made, with the file each
+// concerned (for a rename: the file at the new name, once renamed).
+struct file_call {
+  enum kind_t { sync_file, sync_directory, renamed } kind;
+  dev_t device;
+  ino_t inode;
+};
+std::vector<file_call> file_calls;
+
+}  // namespace
+}  // namespace persist_test
+
+#ifdef PERSIST_TEST_WRAPS_FILE_CALLS
+// The linker sends the core's calls here (-Wl,--wrap=fsync,--wrap=rename, set in
+// CMakeLists.txt); the names are the linker's.
+extern "C" int __real_fsync(int fd);
+extern "C" int __real_rename(const char* from, const char* to);
+
+extern "C" int __wrap_fsync(int fd) {
+  using persist_test::file_call;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    persist_test::file_calls.push_back(
+        {S_ISDIR(info.st_mode) ? file_call::sync_directory : file_call::sync_file, info.st_dev,
+         info.st_ino});
+  }
+  return __real_fsync(fd);
+}
+
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  const int result = __real_rename(from, to);
+  struct stat info {};
+  if (result == 0 && ::stat(to, &info) == 0) {
+    persist_test::file_calls.push_back({persist_test::file_call::renamed, info.st_dev, info.st_ino});
+  }
+  return result;
+}
+#endif
 
 namespace persist_test {
 namespace {
@@ -105,6 +152,56 @@ TEST_F(AtomicFileTest, CommitWorksInAnotherDirectory) {
   ASSERT_TRUE(atomic_commit(file, true));
   EXPECT_EQ(read_file("sub/target"), "x\n");
   EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"target"});
+}
+
+
+// Every replacement syncs the new file before renaming it over the target and syncs
+// the directory after, so that even a crash of the system leaves the previous file or
+// the new one, complete.
+TEST_F(AtomicFileTest, EachRenameComesAfterTheSyncOfItsFile) {
+#ifndef PERSIST_TEST_WRAPS_FILE_CALLS
+  GTEST_SKIP() << "the linker cannot route fsync and rename through the test";
+#endif
+  const struct {
+    const char* what;
+    const char* target;
+    std::function<void()> save;
+  } writers[] = {
+      {"atomic_commit", "target",
+       [] {
+         atomic_file file;
+         ASSERT_TRUE(atomic_open(file, "target"));
+         std::fputs("x\n", file.stream);
+         ASSERT_TRUE(atomic_commit(file, true));
+       }},
+      {"history_write", "tallyvane.hist", [] { history_write(); }},
+      {"state_save", "tallyvane.current", [] { ASSERT_EQ(state_save(), 0); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    file_calls.clear();
+    testing::internal::CaptureStdout();
+    w.save();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(exists(w.target));
+    int renames = 0;
+    for (size_t i = 0; i < file_calls.size(); ++i) {
+      const file_call& r = file_calls[i];
+      if (r.kind != file_call::renamed) continue;
+      ++renames;
+      bool synced_before = false;
+      for (size_t j = 0; j < i; ++j) {
+        synced_before |= file_calls[j].kind == file_call::sync_file &&
+                         file_calls[j].device == r.device && file_calls[j].inode == r.inode;
+      }
+      bool directory_after = false;
+      for (size_t j = i + 1; j < file_calls.size(); ++j)
+        directory_after |= file_calls[j].kind == file_call::sync_directory;
+      EXPECT_TRUE(synced_before) << "renamed before its data was synced";
+      EXPECT_TRUE(directory_after) << "the directory was not synced after the rename";
+    }
+    EXPECT_EQ(renames, 1);
+  }
 }
 
 }  // namespace

@@ -445,6 +445,28 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
   }
 }
 
+// A month's first and last day may be any day up to the 31st, and restore as saved.
+TEST_F(StateTest, MonthsThatBeginOrEndOnThe31stRestore) {
+  const struct {
+    int first, last;
+  } cases[] = {{31, 31}, {1, 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last));
+    reset_store();
+    populate_full_month();
+    clock_day = 31;
+    first_day = c.first;
+    last_day = c.last;
+    const std::vector<std::string> before = dump_store();
+    ASSERT_EQ(state_save(), 0);
+    reset_store();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_restore(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(dump_store(), before);
+  }
+}
+
 // A user agent is any text a client sends, so it may begin like a section end; such a
 // name is followed by its number line, which no real section end ever is.
 TEST_F(StateTest, NamesThatLookLikeASectionEndReadBack) {

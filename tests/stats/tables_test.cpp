@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/settings.h"
@@ -238,6 +239,28 @@ TEST_F(TablesTest, ChainsWalkNewestFirst) {
   EXPECT_EQ(chain_names(agent_table, name_hash("Ab")), (std::vector<std::string>{"BC", "Ab"}));
   EXPECT_EQ(agent_table.bucket[name_hash("Ab")]->next->count, 2u);
   EXPECT_EQ(counter_, 2u);
+}
+
+// "EJEKSD]" and "EJEKSD]b" have the same full hash (h * 31 + 'b' == h modulo 2^32), so
+// each is looked up in the other's index slot: only the names, to their ends, tell
+// them apart, in whichever order they come.
+TEST_F(TablesTest, NameAndItselfPlusACharacterWithOneHashStayApart) {
+  const std::string shorter = "EJEKSD]";
+  const std::string longer = shorter + "b";
+  ASSERT_EQ(hnode_key(shorter.c_str()).hash, hnode_key(longer.c_str()).hash);
+  for (const auto& [first, second] : {std::pair{shorter, longer}, std::pair{longer, shorter}}) {
+    SCOPED_TRACE(first + " first");
+    FreeAll();
+    counter_ = 0;
+    for (const std::string* name : {&first, &second, &first, &second})
+      ASSERT_EQ(hnode_add(name->c_str(), flag_plain, 1, 1, 10, counter_, site_table), 0);
+    EXPECT_EQ(counter_, 2u);
+    std::vector<std::string> names = chain_names(site_table, name_hash(shorter.c_str()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{shorter, longer}));
+    for (const hnode* n = site_table.bucket[name_hash(shorter.c_str())]; n != nullptr; n = n->next)
+      EXPECT_EQ(n->count, 2u) << n->name;
+  }
 }
 
 TEST_F(TablesTest, ReleaseEmptiesAndTableStaysUsable) {
