@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
 #include "base/temp_dir.h"
 
 extern char** environ;

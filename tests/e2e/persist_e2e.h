@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
 #include "base/temp_dir.h"
 
 namespace persist_e2e {
