@@ -5,9 +5,18 @@
 // cover every hour of every day of the chosen months; the number of distinct hosts
 // is exactly the one requested.
 //
+// With --wide the requests carry long query strings, most lines bring a referrer
+// of their own and every client sends an agent string of its own version.
+// With --replicate FILE the log is built from a real one instead: FILE is copied
+// --copies times into one month, each copy in its own slice of it (its times moved
+// and stretched into the slice, order kept) and with its sites renamed, so that the
+// copies share URLs, referrers and agents but not their clients. No random numbers
+// are drawn there; the bytes depend on FILE and the arguments only.
+//
 // Build: g++ -O2 -std=c++17 -o gen_log gen_log.cpp
 // Usage: gen_log [--lines N] [--sites N|all] [--urls N] [--months N]
-//                [--start YYYY-MM] [--seed S]
+//                [--start YYYY-MM] [--seed S] [--wide]
+//        gen_log --replicate FILE [--copies N] [--start YYYY-MM]
 
 #include <algorithm>
 #include <cerrno>
@@ -358,13 +367,18 @@ struct Options {
     int start_year = 2024;
     int start_month = 3;
     uint64_t seed = 1;
+    bool wide = false;
+    const char* replicate = nullptr;  // a real log to copy
+    uint64_t copies = 100;
+    bool start_given = false;
 };
 
 [[noreturn]] void usage(const char* prog) {
     fprintf(stderr,
             "usage: %s [--lines N] [--sites N|all] [--urls N] [--months N] [--start YYYY-MM] "
-            "[--seed S]\n",
-            prog);
+            "[--seed S] [--wide]\n"
+            "       %s --replicate FILE [--copies N] [--start YYYY-MM]\n",
+            prog, prog);
     exit(2);
 }
 
@@ -399,6 +413,14 @@ Options parse_options(int argc, char** argv) {
         } else if (a == "--start" && v && sscanf(v, "%d-%d", &o.start_year, &o.start_month) == 2 &&
                    o.start_year >= 1970 && o.start_year <= 9000 && o.start_month >= 1 &&
                    o.start_month <= 12) {
+            o.start_given = true;
+        } else if (a == "--wide") {
+            o.wide = true;
+            continue;
+        } else if (a == "--replicate" && v) {
+            o.replicate = v;
+        } else if (a == "--copies" && parse_u64(v, n) && n > 0 && n <= 10000) {
+            o.copies = n;
         } else {
             usage(argv[0]);
         }
@@ -412,10 +434,167 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
+// ---- replicating a real log ------------------------------------------------
+
+// Days from 1970-01-01 to the given date (proleptic Gregorian calendar).
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+// A real log line: its host, the text between host and date, its time in seconds
+// (ignoring the zone), the zone text and the rest after the date.
+struct RealLine {
+    std::string host, middle, zone, rest, whole;
+    int64_t time = 0;
+    int year = 0, month = 0;
+    bool dated = false;
+};
+
+RealLine split_real(const std::string& line) {
+    RealLine r;
+    r.whole = line;
+    const size_t blank = line.find(' ');
+    const size_t open = line.find('[');
+    const size_t close = open == std::string::npos ? open : line.find(']', open);
+    if (blank == std::string::npos || open == std::string::npos || close == std::string::npos ||
+        open < blank)
+        return r;
+    unsigned d, h, mi, se;
+    char mon[4] = {};
+    int y;
+    char zone[16] = {};
+    if (sscanf(line.c_str() + open, "[%2u/%3c/%4d:%2u:%2u:%2u %15[^]]", &d, mon, &y, &h, &mi, &se,
+               zone) != 7)
+        return r;
+    int m = 0;
+    for (int i = 0; i < 12; ++i)
+        if (std::strncmp(mon, kMonthAbbrev[i], 3) == 0) m = i + 1;
+    if (m == 0 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return r;
+    r.host = line.substr(0, blank);
+    r.middle = line.substr(blank, open - blank);
+    r.zone = zone;
+    r.rest = line.substr(close + 1);
+    r.time = days_from_civil(y, unsigned(m), d) * 86400 + h * 3600 + mi * 60 + se;
+    r.year = y;
+    r.month = m;
+    r.dated = true;
+    return r;
+}
+
+// The host of copy k: an IPv4 address gets its middle octets moved by k (copy 0
+// keeps them), any other name the prefix "c<k>-".
+std::string rename_host(const std::string& host, uint64_t k) {
+    if (k == 0) return host;
+    unsigned a, b, c, d;
+    char tail;
+    if (sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) == 4 && a < 256 &&
+        b < 256 && c < 256 && d < 256) {
+        char buf[24];
+        snprintf(buf, sizeof buf, "%u.%u.%u.%u", a, unsigned((b + k) % 256),
+                 unsigned((c + k / 256) % 256), d);
+        return buf;
+    }
+    return "c" + std::to_string(k) + "-" + host;
+}
+
+int replicate(const Options& opt, const char* prog) {
+    FILE* f = fopen(opt.replicate, "r");
+    if (f == nullptr) {
+        fprintf(stderr, "%s: cannot open %s: %s\n", prog, opt.replicate, strerror(errno));
+        return 2;
+    }
+    std::vector<RealLine> lines;
+    std::string line;
+    int c;
+    while ((c = fgetc(f)) != EOF) {
+        if (c == '\n') {
+            lines.push_back(split_real(line));
+            line.clear();
+        } else {
+            line += char(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(split_real(line));
+    fclose(f);
+
+    int64_t t0 = 0, t1 = 0;
+    int year = opt.start_year, month = opt.start_month;
+    bool any = false;
+    for (const RealLine& r : lines) {
+        if (!r.dated) continue;
+        if (!any) {
+            t0 = t1 = r.time;
+            if (!opt.start_given) {
+                year = r.year;
+                month = r.month;
+            }
+            any = true;
+        }
+        t0 = std::min(t0, r.time);
+        t1 = std::max(t1, r.time);
+    }
+    if (!any) {
+        fprintf(stderr, "%s: %s holds no dated log line\n", prog, opt.replicate);
+        return 2;
+    }
+    const int64_t span = t1 - t0 + 1;
+    const int64_t month_seconds = int64_t(days_in_month(year, month)) * 86400;
+
+    static char outbuf[1 << 20];
+    setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+    const uint64_t copies = opt.copies;
+    for (uint64_t k = 0; k < copies; ++k) {
+        const int64_t slice_start = int64_t(k) * month_seconds / int64_t(copies);
+        const int64_t slice = int64_t(k + 1) * month_seconds / int64_t(copies) - slice_start;
+        for (const RealLine& r : lines) {
+            if (!r.dated) {
+                printf("%s\n", r.whole.c_str());
+                continue;
+            }
+            const int64_t t = slice_start + (r.time - t0) * slice / span;
+            printf("%s%s[%02u/%s/%04d:%02u:%02u:%02u %s]%s\n", rename_host(r.host, k).c_str(),
+                   r.middle.c_str(), unsigned(t / 86400 + 1), kMonthAbbrev[month - 1], year,
+                   unsigned(t / 3600 % 24), unsigned(t / 60 % 60), unsigned(t % 60),
+                   r.zone.c_str(), r.rest.c_str());
+        }
+    }
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "%s: write error\n", prog);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- the wide shape ----------------------------------------------------------
+
+// The agent of client h: the chosen browser's string with the version after its
+// second "/" (the last when there is one only) replaced by one of the client's own,
+// early enough in the string to count where agents are cut to their first characters.
+std::string client_agent(const char* text, uint64_t h) {
+    std::string a = text;
+    size_t slash = a.find('/', a.find('/') + 1);
+    if (slash == std::string::npos) slash = a.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= a.size() || a[slash + 1] < '0' ||
+        a[slash + 1] > '9')
+        return a;
+    size_t end = slash + 1;
+    while (end < a.size() && ((a[end] >= '0' && a[end] <= '9') || a[end] == '.')) ++end;
+    char v[48];
+    snprintf(v, sizeof v, "%u.%u.%u", 90 + unsigned(h % 40), unsigned(h >> 8) % 7000,
+             unsigned(h >> 24) % 300);
+    return a.substr(0, slash + 1) + v + a.substr(end);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options opt = parse_options(argc, argv);
+    if (opt.replicate != nullptr) return replicate(opt, argv[0]);
     Rng rng(opt.seed);
     const uint64_t salt = mix64(opt.seed ^ 0x7a11e5eedULL);
 
@@ -505,7 +684,16 @@ int main(int argc, char** argv) {
             // Request: method, path, sometimes a query string, protocol.
             const char* method = methods[pick_weighted(rng, method_weights)];
             const char* proto = rng.chance(0.03) ? "HTTP/1.0" : "HTTP/1.1";
-            if (u.kind == UrlKind::Search || rng.chance(0.05)) {
+            if (opt.wide) {
+                snprintf(request, sizeof request,
+                         "%s %s?sid=%016" PRIx64 "&utm_source=%s&utm_campaign=%s-%s-%" PRIu64
+                         "&q=%s+%s+%s&page=%" PRIu64 " %s",
+                         method, u.path.c_str(), rng.next(), kProviders[rng.below(kProviderCount)],
+                         kWords[rng.below(kWordCount)], kWords[rng.below(kWordCount)],
+                         rng.below(100000), kWords[rng.below(kWordCount)],
+                         kWords[rng.below(kWordCount)], kWords[rng.below(kWordCount)],
+                         1 + rng.below(50), proto);
+            } else if (u.kind == UrlKind::Search || rng.chance(0.05)) {
                 const uint64_t q = rng.below(4);
                 if (q == 0)
                     snprintf(request, sizeof request, "%s %s?id=%" PRIu64 " %s", method,
@@ -540,6 +728,23 @@ int main(int argc, char** argv) {
             // Referrer: about half "-"; later lines of a burst come from the first page.
             if (robot) {
                 snprintf(referrer, sizeof referrer, "-");
+            } else if (opt.wide) {
+                // Nearly every line a referrer of its own: searches and deep pages.
+                const double p = rng.unit();
+                if (p < 0.15) {
+                    snprintf(referrer, sizeof referrer, "-");
+                } else if (p < 0.60) {
+                    snprintf(referrer, sizeof referrer, "%s%s+%s+%s&start=%" PRIu64 "&hl=%s",
+                             kSearchEngines[rng.below(kSearchEngineCount)],
+                             kWords[rng.below(kWordCount)], kWords[rng.below(kWordCount)],
+                             kWords[rng.below(kWordCount)], 10 * rng.below(20),
+                             rng.chance(0.5) ? "en" : "de");
+                } else {
+                    snprintf(referrer, sizeof referrer, "%s/%s/%s/%s-%" PRIu64 ".html?from=%s",
+                             kRefSites[rng.below(kRefSiteCount)], kSections[rng.below(kSectionCount)],
+                             kWords[rng.below(kWordCount)], kWords[rng.below(kWordCount)],
+                             rng.below(100000), kWords[rng.below(kWordCount)]);
+                }
             } else if (j == 0) {
                 const double p = rng.unit();
                 if (p < 0.60) {
@@ -562,8 +767,12 @@ int main(int argc, char** argv) {
                          kServerHost, urls[first_url].path.c_str());
             }
 
+            const std::string agent_text =
+                opt.wide && !robot
+                    ? client_agent(kAgents[agent].text, mix64((every_line_new ? line + j : site) ^ salt))
+                    : std::string(kAgents[agent].text);
             printf("%s - - [%s] \"%s\" %d %s \"%s\" \"%s\"\n", host, date, request, status, bytes,
-                   referrer, kAgents[agent].text);
+                   referrer, agent_text.c_str());
         }
         line += burst;
     }
