@@ -1,11 +1,13 @@
 #!/bin/bash
 # The benchmark in one command: installs what it needs, builds Tallyvane (Release)
 # and the log generator, checks the generator, generates the logs, times
-# Tallyvane, analog and goaccess on each of them under GNU time, and writes
+# Tallyvane, analog and goaccess on each of them under GNU time (elapsed, CPU and
+# peak memory, and elapsed once more pinned to one processor), and writes
 # bench/RESULTS.md (and the figures block of bench/README.md).
 #
 # Usage: bench/run.sh [--quick] [--check] [--profile] [--reps N] [--peer-reps N]
 #                     [--skip-big-peers] [--no-install] [--baseline PATH] [--report-only]
+#                     [--logs "log1 log5 ..."] [--pin-cpu N]
 # Run as root, or as a user with sudo (for the package installs), on Debian.
 set -euo pipefail
 
@@ -15,17 +17,20 @@ usage: bench/run.sh [options]
   --quick           logs 20 times smaller; results go to bench/work/RESULTS-quick.md only
   --check           build and check the log generator, then stop
   --profile         after the timings, profile tallyvane on logs 1 and 3 (perf, else callgrind)
-  --reps N          tallyvane runs per log, median taken (default 3)
-  --peer-reps N     analog and goaccess runs per log (default 3; 1 on the 10M-line log)
+  --reps N          tallyvane and analog runs per log, alternating, median taken (default 5)
+  --peer-reps N     goaccess runs per log (default 3; 1 on the 10M-line log, analog too)
   --skip-big-peers  do not run analog and goaccess on the 10M-line log
   --no-install      do not call apt-get or scripts/setup.sh
   --baseline PATH   also time another tallyvane program (e.g. an older build) on every
                     log, as many runs as tallyvane, and add a before/after table
   --report-only     measure nothing: write the results from the runs kept in bench/work/out
+  --logs "LIST"     measure only these logs (log1 .. log6, log4m); the others' figures are n/a
+  --pin-cpu N       the processor the pinned runs are bound to (default 0)
 EOF
 }
 
-QUICK=0 CHECK_ONLY=0 PROFILE=0 REPS=3 PEER_REPS=3 BIG_PEERS=1 INSTALL=1 BASELINE= REPORT_ONLY=0
+QUICK=0 CHECK_ONLY=0 PROFILE=0 REPS=5 PEER_REPS=3 BIG_PEERS=1 INSTALL=1 BASELINE= REPORT_ONLY=0
+ONLY="" PIN_CPU=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) QUICK=1 ;;
@@ -37,6 +42,8 @@ while [ $# -gt 0 ]; do
     --no-install) INSTALL=0 ;;
     --baseline) BASELINE=$(realpath "${2:?}"); shift ;;
     --report-only) REPORT_ONLY=1 INSTALL=0 ;;
+    --logs) ONLY=" ${2:?} "; shift ;;
+    --pin-cpu) PIN_CPU=${2:?}; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
     esac
@@ -61,7 +68,7 @@ if [ "$INSTALL" -eq 1 ]; then
     say "checking packages"
     sh "$ROOT/scripts/setup.sh"
     missing=""
-    for p in analog goaccess time; do
+    for p in analog goaccess time util-linux; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     if [ "$PROFILE" -eq 1 ] && ! command -v perf >/dev/null && ! command -v valgrind >/dev/null; then
@@ -86,19 +93,23 @@ bash "$BENCH/check_gen.sh" "$GEN"
 TV_OK=1
 say "building tallyvane (Release) in $(rel "$BUILD")"
 if ! (cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=OFF &&
-      cmake --build "$BUILD" --target tallyvane -j"$(nproc)") >"$WORK/build.log" 2>&1; then
+      cmake --build "$BUILD" --target tallyvane -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))") >"$WORK/build.log" 2>&1; then
     TV_OK=0
     say "tallyvane did not build (see $(rel "$WORK/build.log")); measuring the peers only"
 fi
 
 # ---- logs ------------------------------------------------------------------------
-# name | generator arguments | description
+# name | generator arguments | description. The generator runs in the repository's top
+# directory: log5 copies the real log samples/access.log (3,456 lines of October 2015),
+# each copy in its own slice of the month with its sites renamed.
 if [ "$QUICK" -eq 1 ]; then
     LOGS=(
         "log1|--lines 50000 --months 1 --sites 2500 --urls 1000 --seed 1|50,000 lines, 1 month, 2,500 sites, 1,000 URLs"
         "log2|--lines 50000 --months 1 --sites 500 --urls 1000 --seed 1|50,000 lines, 1 month, 500 sites"
         "log3|--lines 50000 --months 1 --sites all --urls 1000 --seed 1|50,000 lines, 1 month, all sites distinct"
         "log4|--lines 500000 --months 3 --sites 10000 --urls 2500 --seed 1|500,000 lines, 3 months, 10,000 sites"
+        "log5|--replicate samples/access.log --copies 15|samples/access.log 15 times into one month"
+        "log6|--lines 50000 --months 1 --sites 2500 --urls 1000 --wide --seed 1|50,000 lines, wide: long query strings, many referrers and agents"
     )
     RESULTS=$WORK/RESULTS-quick.md
 else
@@ -107,10 +118,14 @@ else
         "log2|--lines 1000000 --months 1 --sites 10000 --urls 20000 --seed 1|1,000,000 lines, 1 month, 10,000 sites, 20,000 URLs"
         "log3|--lines 1000000 --months 1 --sites all --urls 20000 --seed 1|1,000,000 lines, 1 month, every line a new site, 20,000 URLs"
         "log4|--lines 10000000 --months 3 --sites 200000 --urls 50000 --seed 1|10,000,000 lines, 3 months, 200,000 sites, 50,000 URLs"
+        "log5|--replicate samples/access.log --copies 290|real-shaped: samples/access.log 290 times into one month, sites renamed per copy"
+        "log6|--lines 1000000 --months 1 --sites 50000 --urls 20000 --wide --seed 1|1,000,000 lines, wide: long query strings, many referrers and agents"
     )
     RESULTS=$BENCH/RESULTS.md
 fi
-GEN_SUM=$(sha256sum "$BENCH/gen_log.cpp" | cut -c1-16)
+# A run of some logs only keeps the full results as they are.
+[ -n "$ONLY" ] && [ "$QUICK" -eq 0 ] && RESULTS=$WORK/RESULTS-partial.md
+GEN_SUM=$(cat "$BENCH/gen_log.cpp" "$ROOT/samples/access.log" | sha256sum | cut -c1-16)
 
 declare -A LOGFILE LINES DESC
 for entry in "${LOGS[@]}"; do
@@ -118,17 +133,21 @@ for entry in "${LOGS[@]}"; do
     [ "$QUICK" -eq 1 ] && name="quick-$name"
     file=$WORK/$name.log
     stamp="$GEN_SUM $args"
+    key=${name#quick-}
+    LOGFILE[$key]=$file
+    DESC[$key]=$desc
+    if [ -n "$ONLY" ] && [[ "$ONLY" != *" $key "* ]] && { [ "$key" != log4 ] || [[ "$ONLY" != *" log4m "* ]]; }; then
+        LINES[$key]=$(wc -l <"$file" 2>/dev/null || echo 0)
+        continue  # not measured in this run
+    fi
     if [ ! -s "$file" ] || [ "$(cat "$file.args" 2>/dev/null)" != "$stamp" ]; then
         say "generating $name: $args"
         # shellcheck disable=SC2086
-        "$GEN" $args >"$file.tmp"
+        (cd "$ROOT" && "$GEN" $args) >"$file.tmp"
         mv "$file.tmp" "$file"
         echo "$stamp" >"$file.args"
     fi
-    key=${name#quick-}
-    LOGFILE[$key]=$file
     LINES[$key]=$(wc -l <"$file")
-    DESC[$key]=$desc
 done
 declare -A GENARGS
 for entry in "${LOGS[@]}"; do IFS='|' read -r name args desc <<<"$entry"; GENARGS[$name]=$args; done
@@ -137,6 +156,7 @@ for entry in "${LOGS[@]}"; do IFS='|' read -r name args desc <<<"$entry"; GENARG
 # Memory follows the distinct names of a month, so the largest month is the one with the
 # most distinct sites (not the one with the most lines).
 big=${LOGFILE[log4]}
+if [ -z "$ONLY" ] || [[ "$ONLY" == *" log4m "* ]]; then
 month_tag=$(awk '{ tag = substr($4, 5, 8); key = tag " " $1
                    if (!(key in seen)) { seen[key] = 1; sites[tag]++ } }
                  END { for (t in sites) print sites[t], t }' "$big" | sort -k1,1nr -k2 | head -1 | awk '{print $2}')
@@ -150,9 +170,13 @@ fi
 LOGFILE[log4m]=$month_file
 LINES[log4m]=$(wc -l <"$month_file")
 DESC[log4m]="largest month of log 4 alone ($month_tag)"
+else
+    LINES[log4m]=0
+    DESC[log4m]="largest month of log 4 alone"
+fi
 
 # ---- measuring -------------------------------------------------------------------
-declare -A T_LIST M_LIST   # "tool,log" -> space-separated elapsed seconds / peak KiB
+declare -A T_LIST M_LIST C_LIST  # "tool,log" -> space-separated elapsed s / peak KiB / CPU s
 STATUS_NOTE=()
 
 # timed OUTDIR CMD...: one run under GNU time; stdout and stderr kept in OUTDIR.
@@ -160,19 +184,32 @@ timed() {
     local out=$1; shift
     local tf=$out/time.txt
     # From an empty directory, so that no tool picks up a configuration file there.
-    if ! /usr/bin/time -f "%e %M" -o "$tf" env -C "$WORK/run" "$@" >"$out/stdout.txt" 2>"$out/stderr.txt" </dev/null; then
+    if ! /usr/bin/time -f "%e %M %U %S" -o "$tf" env -C "$WORK/run" $PIN "$@" >"$out/stdout.txt" 2>"$out/stderr.txt" </dev/null; then
         return 1
     fi
-    read -r T_E T_M <"$tf"
+    read_time "$tf"
+}
+
+read_time() {  # T_E elapsed s, T_M peak KiB, T_C CPU s (user + system)
+    local u s
+    read -r T_E T_M u s <"$1"
+    T_C=$(awk -v u="${u:-0}" -v s="${s:-0}" 'BEGIN { printf "%.2f", u + s }')
 }
 
 record() {  # record TOOL LOG
     T_LIST[$1,$2]="${T_LIST[$1,$2]:-} $T_E"
     M_LIST[$1,$2]="${M_LIST[$1,$2]:-} $T_M"
+    C_LIST[$1,$2]="${C_LIST[$1,$2]:-} $T_C"
 }
 
-run_tallyvane() {  # run_tallyvane LOG REP
-    local out=$WORK/out/tallyvane-$1-$2
+# Pinned runs: the same program bound to one processor with taskset, so that its
+# elapsed time is the single-processor cost of the whole run.
+PIN=
+pinned() { PIN="taskset -c $PIN_CPU"; "$@"; local rc=$?; PIN=; return $rc; }
+
+run_tallyvane() {  # run_tallyvane LOG REP [TOOL-NAME]
+    local tool=${3:-tallyvane}
+    local out=$WORK/out/$tool-$1-$2
     rm -rf "$out" && mkdir -p "$out/report"
     if ! timed "$out" "$TV" -Q -o "$out/report" "${LOGFILE[$1]}"; then
         say "tallyvane failed on $1 (see $(rel "$out"))"; return 1
@@ -180,20 +217,22 @@ run_tallyvane() {  # run_tallyvane LOG REP
     if ! ls "$out/report"/usage_*.html >/dev/null 2>&1; then
         say "tallyvane wrote no monthly page for $1 (see $(rel "$out"))"; return 1
     fi
-    record tallyvane "$1"
+    record "$tool" "$1"
 }
 
-run_baseline() {  # run_baseline LOG REP
-    local out=$WORK/out/baseline-$1-$2
+run_baseline() {  # run_baseline LOG REP [TOOL-NAME]
+    local tool=${3:-baseline}
+    local out=$WORK/out/$tool-$1-$2
     rm -rf "$out" && mkdir -p "$out/report"
     if ! timed "$out" "$BASELINE" -Q -o "$out/report" "${LOGFILE[$1]}"; then
         say "the baseline failed on $1 (see $(rel "$out"))"; return 1
     fi
-    record baseline "$1"
+    record "$tool" "$1"
 }
 
-run_analog() {  # run_analog LOG REP
-    local out=$WORK/out/analog-$1-$2
+run_analog() {  # run_analog LOG REP [TOOL-NAME]
+    local tool=${3:-analog}
+    local out=$WORK/out/$tool-$1-$2
     rm -rf "$out" && mkdir -p "$out"
     # The reports that correspond to Tallyvane's page: summary, month, days, hours,
     # hosts, domains (countries), requests, referrers, browsers and status codes.
@@ -221,7 +260,7 @@ EOF
        [ ! -s "$out/report.html" ]; then
         say "analog failed or timed out on $1 (see $(rel "$out"))"; return 1
     fi
-    record analog "$1"
+    record "$tool" "$1"
 }
 
 run_goaccess() {  # run_goaccess LOG REP
@@ -244,39 +283,56 @@ if [ "$REPORT_ONLY" -eq 1 ]; then
         [ -s "$tf" ] || continue
         IFS=- read -r tool log rep <<<"$(basename "$(dirname "$tf")")"
         [ "$tool" = baseline ] && [ -z "$BASELINE" ] && continue
-        read -r T_E T_M <"$tf"
+        case "$tool" in baseline*) [ -z "$BASELINE" ] && continue ;; esac
+        read_time "$tf"
         record "$tool" "$log"
     done
 fi
-for log in log1 log2 log3 log4 log4m; do
+ALL_LOGS="log1 log2 log3 log4 log4m log5 log6"
+for log in $ALL_LOGS; do
     [ "$REPORT_ONLY" -eq 1 ] && break
+    [ -z "$ONLY" ] || [[ "$ONLY" == *" $log "* ]] || continue
     warm "$log"
-    if [ "$TV_OK" -eq 1 ]; then
-        for rep in $(seq 1 "$REPS"); do
-            say "tallyvane $log run $rep"
-            run_tallyvane "$log" "$rep" || { TV_FAILED=1; break; }
-            if [ -n "$BASELINE" ]; then
-                say "baseline $log run $rep"
-                run_baseline "$log" "$rep" || break
-            fi
-        done
-    fi
-    [ "$log" = log4m ] && continue
-    reps=$PEER_REPS
-    PEER_TIMEOUT=
+    # One log's runs alternate between the tools (plain, then pinned), so that a change
+    # in the machine's load falls on all of them alike.
+    reps=$REPS
+    peers=1
+    [ "$log" = log4m ] && peers=0
     if [ "$log" = log4 ]; then
-        [ "$BIG_PEERS" -eq 1 ] || { STATUS_NOTE+=("Peers were not run on log 4 (--skip-big-peers)."); continue; }
-        reps=1
-        PEER_TIMEOUT=1800
+        if [ "$BIG_PEERS" -eq 1 ]; then PEER_TIMEOUT=1800; else peers=0; STATUS_NOTE+=("Peers were not run on log 4 (--skip-big-peers)."); fi
     fi
+    analog_ok=1
     for rep in $(seq 1 "$reps"); do
-        say "analog $log run $rep"
-        run_analog "$log" "$rep" || { STATUS_NOTE+=("analog did not finish on $log (30-minute limit on log 4)."); break; }
+        if [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ]; then
+            say "tallyvane $log run $rep"
+            run_tallyvane "$log" "$rep" || TV_FAILED=1
+            if [ -n "$BASELINE" ]; then say "baseline $log run $rep"; run_baseline "$log" "$rep" || true; fi
+        fi
+        # analog runs once on the 10,000,000-line log, with a 30-minute limit.
+        if [ "$peers" -eq 1 ] && [ "$analog_ok" -eq 1 ] && { [ "$log" != log4 ] || [ "$rep" -eq 1 ]; }; then
+            say "analog $log run $rep"
+            run_analog "$log" "$rep" || { STATUS_NOTE+=("analog did not finish on $log."); analog_ok=0; }
+        fi
+        if [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ]; then
+            say "tallyvane $log run $rep, pinned to processor $PIN_CPU"
+            pinned run_tallyvane "$log" "$rep" tallyvane_pinned || TV_FAILED=1
+            if [ -n "$BASELINE" ]; then pinned run_baseline "$log" "$rep" baseline_pinned || true; fi
+        fi
+        if [ "$peers" -eq 1 ] && [ "$analog_ok" -eq 1 ] && { [ "$log" != log4 ] || [ "$rep" -eq 1 ]; }; then
+            say "analog $log run $rep, pinned to processor $PIN_CPU"
+            pinned run_analog "$log" "$rep" analog_pinned || { STATUS_NOTE+=("analog did not finish pinned on $log."); analog_ok=0; }
+        fi
     done
-    for rep in $(seq 1 "$reps"); do
+    PEER_TIMEOUT=
+    [ "$peers" -eq 1 ] || continue
+    command -v goaccess >/dev/null || { [ "$log" = log1 ] && STATUS_NOTE+=("goaccess is not installed: its columns are empty."); continue; }
+    greps=$PEER_REPS
+    if [ "$log" = log4 ]; then greps=1; PEER_TIMEOUT=1800; fi
+    for rep in $(seq 1 "$greps"); do
         say "goaccess $log run $rep"
         run_goaccess "$log" "$rep" || { STATUS_NOTE+=("goaccess did not finish on $log (30-minute limit on log 4)."); break; }
     done
+    PEER_TIMEOUT=
 done
 
 # Months that the 3-month run wrote pages for.
@@ -289,19 +345,21 @@ fi
 median() { tr ' ' '\n' | { grep . || true; } | sort -g | awk '{v[NR]=$1} END {if (NR==0) exit; if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 med_t() { echo "${T_LIST[$1,$2]:-}" | median; }
 med_m() { echo "${M_LIST[$1,$2]:-}" | median; }
+med_c() { echo "${C_LIST[$1,$2]:-}" | median; }
 fmt_s() { [ -n "$1" ] && printf '%.2f' "$1" || printf 'n/a'; }
 fmt_rate() { [ -n "$1" ] && awk -v l="$2" -v t="$1" 'BEGIN { if (t > 0) printf "%.0f", l / t; else print "&gt;" l }' || printf 'n/a'; }
 fmt_mb() { [ -n "$1" ] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }' || printf 'n/a'; }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }' || printf 'n/a'; }
+log_name() { echo "${1/log4m/log 4, one month}"; }
 
 table() {
     echo "| Log | Lines | Tallyvane s | Tallyvane lines/s | Tallyvane peak MB | analog s | analog lines/s | analog peak MB | goaccess s | goaccess lines/s | goaccess peak MB | Tallyvane/analog time | Tallyvane/goaccess time |"
     echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-    for log in log1 log2 log3 log4 log4m; do
+    for log in $ALL_LOGS; do
         local n=${LINES[$log]} tv an ga
         tv=$(med_t tallyvane $log); an=$(med_t analog $log); ga=$(med_t goaccess $log)
         printf '| %s: %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' \
-            "${log/log4m/log 4, one month}" "${DESC[$log]}" "$n" \
+            "$(log_name $log)" "${DESC[$log]}" "$n" \
             "$(fmt_s "$tv")" "$(fmt_rate "$tv" "$n")" "$(fmt_mb "$(med_m tallyvane $log)")" \
             "$(fmt_s "$an")" "$(fmt_rate "$an" "$n")" "$(fmt_mb "$(med_m analog $log)")" \
             "$(fmt_s "$ga")" "$(fmt_rate "$ga" "$n")" "$(fmt_mb "$(med_m goaccess $log)")" \
@@ -309,32 +367,89 @@ table() {
     done
 }
 
+# Wall, CPU (user + system) and pinned elapsed time of Tallyvane (and of the baseline)
+# against analog's in the same run.
+cost_table() {
+    local tools="tallyvane" t
+    [ -n "$BASELINE" ] && tools="baseline tallyvane"
+    echo "| Log | Program | wall s | CPU s | pinned s | analog wall s | analog CPU s | analog pinned s | wall/analog | CPU/analog | pinned/analog |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    for log in $ALL_LOGS; do
+        [ "$log" = log4m ] && continue
+        local aw ac ap
+        aw=$(med_t analog $log); ac=$(med_c analog $log); ap=$(med_t analog_pinned $log)
+        for t in $tools; do
+            local w c p
+            w=$(med_t $t $log); c=$(med_c $t $log); p=$(med_t ${t}_pinned $log)
+            printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$(log_name $log)" "$t" \
+                "$(fmt_s "$w")" "$(fmt_s "$c")" "$(fmt_s "$p")" "$(fmt_s "$aw")" "$(fmt_s "$ac")" "$(fmt_s "$ap")" \
+                "$(ratio "$w" "$aw")" "$(ratio "$c" "$ac")" "$(ratio "$p" "$ap")"
+        done
+    done
+}
+
 before_after() {
-    echo "| Log | Baseline s | Tallyvane s | Tallyvane/baseline time | Baseline peak MB | Tallyvane peak MB |"
-    echo "|---|---:|---:|---:|---:|---:|"
-    for log in log1 log2 log3 log4 log4m; do
+    echo "| Log | Baseline s | Tallyvane s | Tallyvane/baseline time | Baseline CPU s | Tallyvane CPU s | Baseline pinned s | Tallyvane pinned s | Baseline peak MB | Tallyvane peak MB |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    for log in $ALL_LOGS; do
         local b t
         b=$(med_t baseline $log); t=$(med_t tallyvane $log)
-        printf '| %s | %s | %s | %s | %s | %s |\n' "${log/log4m/log 4, one month}" "$(fmt_s "$b")" "$(fmt_s "$t")" \
-            "$(ratio "$t" "$b")" "$(fmt_mb "$(med_m baseline $log)")" "$(fmt_mb "$(med_m tallyvane $log)")"
+        printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$(log_name $log)" "$(fmt_s "$b")" "$(fmt_s "$t")" \
+            "$(ratio "$t" "$b")" "$(fmt_s "$(med_c baseline $log)")" "$(fmt_s "$(med_c tallyvane $log)")" \
+            "$(fmt_s "$(med_t baseline_pinned $log)")" "$(fmt_s "$(med_t tallyvane_pinned $log)")" \
+            "$(fmt_mb "$(med_m baseline $log)")" "$(fmt_mb "$(med_m tallyvane $log)")"
     done
 }
 
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a != "n/a" && a + 0 <= b + 0) ? "met" : "NOT met" }'; }
 
+# The per-line scaling of every run pair: run i on log 3 against run i on log 2.
+scaling_runs() {
+    local a b i=1 out="" worst=""
+    read -r -a a <<<"${T_LIST[tallyvane,log3]:-}"
+    read -r -a b <<<"${T_LIST[tallyvane,log2]:-}"
+    while [ $i -le ${#a[@]} ] && [ $i -le ${#b[@]} ]; do
+        local r
+        r=$(ratio "${a[$((i - 1))]}" "${b[$((i - 1))]}")
+        out="$out${out:+, }$r"
+        worst=$(awk -v w="${worst:-0}" -v r="$r" 'BEGIN { print (r + 0 > w + 0) ? r : w }')
+        i=$((i + 1))
+    done
+    echo "${worst:-n/a}|${out:-n/a}"
+}
+
 targets() {
-    local r1 per mem3 m4 m4m bound
+    local r1 per mem3 m4 m4m bound scal worst runs
     r1=$(ratio "$(med_t tallyvane log1)" "$(med_t analog log1)")
     per=$(ratio "$(med_t tallyvane log3)" "$(med_t tallyvane log2)")
+    IFS='|' read -r worst runs <<<"$(scaling_runs)"
     mem3=$(fmt_mb "$(med_m tallyvane log3)")
     m4=$(med_m tallyvane log4); m4m=$(med_m tallyvane log4m)
     bound=$(ratio "$m4" "$m4m")
     echo "| Target | Figure | Limit | Result |"
     echo "|---|---:|---:|---|"
-    echo "| Log 1: Tallyvane's whole run against analog's time | $r1 | 0.33 | $(verdict "$r1" 0.33) |"
-    echo "| Per-line cost, all-distinct sites (log 3) against 10,000 sites (log 2) | $per | 1.50 | $(verdict "$per" 1.5) |"
+    for log in $ALL_LOGS; do
+        [ "$log" = log4m ] && continue
+        local w
+        w=$(ratio "$(med_t tallyvane $log)" "$(med_t analog $log)")
+        echo "| $(log_name $log): wall time against analog's | $w | 0.25 | $(verdict "$w" 0.25) |"
+    done
+    local c5 p5
+    c5=$(ratio "$(med_c tallyvane log5)" "$(med_c analog log5)")
+    p5=$(ratio "$(med_t tallyvane_pinned log5)" "$(med_t analog_pinned log5)")
+    echo "| Real-shaped log (log 5): CPU time (user + system) against analog's | $c5 | 1.00 | $(verdict "$c5" 1.0) |"
+    echo "| Real-shaped log (log 5): pinned to one processor, against analog pinned | $p5 | 0.60 | $(verdict "$p5" 0.6) |"
+    echo "| Per-line cost, all-distinct sites (log 3) against 10,000 sites (log 2), medians | $per | 1.50 | $(verdict "$per" 1.5) |"
+    echo "| The same, every run pair (worst of $runs) | $worst | 1.50 | $(verdict "$worst" 1.5) |"
     echo "| Peak memory on the all-distinct log (log 3), MB | $mem3 | 200 | $(verdict "$mem3" 200) |"
     echo "| Log 4 in one pass: peak memory against its largest month alone | $bound | 1.25 | $(verdict "$bound" 1.25) |"
+    if [ -n "$BASELINE" ]; then
+        for log in $ALL_LOGS; do
+            local pm
+            pm=$(ratio "$(med_m tallyvane $log)" "$(med_m baseline $log)")
+            echo "| $(log_name $log): peak memory against the baseline's | $pm | 1.00 | $(verdict "$pm" 1.0) |"
+        done
+    fi
     echo
     echo "Log 4 ran as one pass and wrote $tv_pages_log4 monthly pages (3 expected); its peak was $(fmt_mb "$m4") MB against $(fmt_mb "$m4m") MB for its largest month alone."
 }
@@ -353,9 +468,13 @@ machine() {
     echo
     machine
     echo
-    echo "Elapsed wall-clock seconds and peak resident memory from GNU time; Tallyvane: median of $REPS runs, analog and goaccess: median of $PEER_REPS runs (one run on log 4). Every tool reads the log from the page cache and writes its report into a fresh directory."
+    echo "Elapsed wall-clock seconds, CPU seconds (user + system) and peak resident memory from GNU time; pinned: elapsed seconds under \`taskset -c $PIN_CPU\`. Tallyvane and analog: median of $REPS runs each, the runs of one log alternating between them; goaccess: median of $PEER_REPS runs (analog and goaccess run once on log 4). Every tool reads the log from the page cache and writes its report into a fresh directory."
     echo
     table
+    echo
+    echo "Cost of a run: wall, CPU and pinned time against analog's in the same run."
+    echo
+    cost_table
     echo
     targets
     echo
@@ -367,7 +486,7 @@ machine() {
     fi
     echo "Logs (bench/gen_log.cpp):"
     echo
-    for log in log1 log2 log3 log4; do echo "- $log: \`gen_log ${GENARGS[$log]}\`"; done
+    for log in log1 log2 log3 log4 log5 log6; do echo "- $log: \`gen_log ${GENARGS[$log]}\`"; done
     for note in "${STATUS_NOTE[@]+"${STATUS_NOTE[@]}"}"; do echo; echo "$note"; done
     [ "$TV_OK" -eq 1 ] || { echo; echo "Tallyvane did not build: its columns are empty."; }
     [ "$TV_FAILED" -eq 0 ] || { echo; echo "Tallyvane failed on at least one log: see bench/work/out/."; }
@@ -376,7 +495,7 @@ mv "$RESULTS.tmp" "$RESULTS"
 cat "$RESULTS"
 
 # The README shows the latest full run between its figure markers.
-if [ "$QUICK" -eq 0 ] && [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ] && grep -q '<!-- figures:begin -->' "$BENCH/README.md"; then
+if [ "$QUICK" -eq 0 ] && [ -z "$ONLY" ] && [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ] && grep -q '<!-- figures:begin -->' "$BENCH/README.md"; then
     awk -v res="$RESULTS" '
         /<!-- figures:begin -->/ { print; while ((getline l < res) > 0) if (l !~ /^# /) print l; skip = 1; next }
         /<!-- figures:end -->/ { skip = 0 }
@@ -386,7 +505,7 @@ fi
 
 # ---- profile -----------------------------------------------------------------------
 if [ "$PROFILE" -eq 1 ] && [ "$TV_OK" -eq 1 ]; then
-    for log in log1 log3; do
+    for log in log1 log3 log5; do
         prof=$WORK/profile-$log.txt
         out=$WORK/out/profile-$log && rm -rf "$out" && mkdir -p "$out"
         say "profiling tallyvane on $log -> $(rel "$prof")"
