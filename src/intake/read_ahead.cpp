@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "intake/log_input.h"
+#include "intake/processors.h"
 #include "base/settings.h"
 #include "base/nlist.h"
 #include "stats/tables.h"
@@ -287,14 +288,15 @@ void unmap_ring(pipeline& p) {
 
 }  // namespace
 
-int read_ahead_workers() {
-  const unsigned processors = std::thread::hardware_concurrency();
+int plan_read_ahead(int processors) {
   if (processors < 2) return 0;
-  int workers = static_cast<int>(processors) - 2;
+  int workers = processors - 2;
   if (workers < 1) workers = 1;
   if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;
   return workers;
 }
+
+int read_ahead_workers() { return plan_read_ahead(usable_processors()); }
 
 bool read_ahead_start(int workers) {
   if (active != nullptr || workers < 1) return false;

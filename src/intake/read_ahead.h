@@ -29,8 +29,13 @@ struct parsed_line {
 
 constexpr int read_ahead_max_workers = 4;
 
-// The number of workers for this machine: two processors fewer than it has, at least 1,
-// at most read_ahead_max_workers; 0 on a single processor (read line by line).
+// The workers for a run that may use the given number of processors: two fewer than
+// that, at least 1, at most read_ahead_max_workers; 0 on a single processor, where the
+// threads would only take turns on it (the run reads line by line).
+int plan_read_ahead(int processors);
+
+// The number of workers for the processors this process may use (usable_processors:
+// the affinity mask, bounded by the cgroup CPU quota).
 int read_ahead_workers();
 
 // Starts the reader and workers worker threads (1 to read_ahead_max_workers) on the
