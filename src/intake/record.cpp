@@ -27,10 +27,6 @@ void (*site_sync)() = nullptr;
 
 namespace {
 
-// Month abbreviations of the log format; the same in both editions.
-constexpr const char log_month_names[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // url_char_ok as a table, built once from it.
 struct url_chars {
   bool ok[256];
@@ -55,7 +51,61 @@ inline int date_number(const char* text) {
   return value;
 }
 
-// Reads the date fields out of date_text. false when the date is unusable.
+// The month of a log month name (three characters, the same in both editions), 0 when
+// it is none.
+inline int month_number(const char* name) {
+  const uint32_t key = static_cast<uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+                       static_cast<uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+                       static_cast<unsigned char>(name[2]);
+  switch (key) {
+    case 'J' << 16 | 'a' << 8 | 'n': return 1;
+    case 'F' << 16 | 'e' << 8 | 'b': return 2;
+    case 'M' << 16 | 'a' << 8 | 'r': return 3;
+    case 'A' << 16 | 'p' << 8 | 'r': return 4;
+    case 'M' << 16 | 'a' << 8 | 'y': return 5;
+    case 'J' << 16 | 'u' << 8 | 'n': return 6;
+    case 'J' << 16 | 'u' << 8 | 'l': return 7;
+    case 'A' << 16 | 'u' << 8 | 'g': return 8;
+    case 'S' << 16 | 'e' << 8 | 'p': return 9;
+    case 'O' << 16 | 'c' << 8 | 't': return 10;
+    case 'N' << 16 | 'o' << 8 | 'v': return 11;
+    case 'D' << 16 | 'e' << 8 | 'c': return 12;
+    default: return 0;
+  }
+}
+
+inline bool digit(char c) { return c >= '0' && c <= '9'; }
+inline int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// The date of the usual form, "[dd/Mon/yyyy:hh:mm:ss" with a digit in every digit
+// place and the separators in theirs, read without the general path; false for any
+// other text, which the general path then reads. Gives what the general path gives.
+inline bool read_plain_date(const char* t, record_date& out) {
+  // In order, so that nothing past the text's end is read.
+  if (!(t[0] == '[' && digit(t[1]) && digit(t[2]) && t[3] == '/' && t[4] != '\0' &&
+        t[5] != '\0' && t[6] != '\0' && t[7] == '/' &&
+        digit(t[8]) && digit(t[9]) && digit(t[10]) && digit(t[11]) && t[12] == ':' &&
+        digit(t[13]) && digit(t[14]) && t[15] == ':' && digit(t[16]) && digit(t[17]) &&
+        t[18] == ':' && digit(t[19]) && digit(t[20]) && !digit(t[21])))
+    return false;
+  out.month = month_number(t + 4);
+  out.day = two_digits(t + 1);
+  out.year = two_digits(t + 8) * 100 + two_digits(t + 10);
+  out.hour = two_digits(t + 13);
+  out.minute = two_digits(t + 16);
+  out.second = two_digits(t + 19);
+  return true;
+}
+
+// Whether the date read is usable; an hour above 23 counts as hour 0.
+inline bool usable_date(record_date& out) {
+  if (out.hour > 23) out.hour = 0;  // the stamp keeps the hour as written
+  return out.month != 0 && out.minute <= 59 && out.second <= 59 && out.day >= 1 &&
+         out.day <= 31 && out.hour >= 0;
+}
+
+// Reads the date fields out of date_text by the general path. false when the date is
+// unusable.
 bool read_date(const char* date_text, char (&d)[date_size], record_date& out) {
   // A zero-padded copy, so every offset below reads inside the field and a short
   // field reads as NULs past its end.
@@ -64,24 +114,17 @@ bool read_date(const char* date_text, char (&d)[date_size], record_date& out) {
   while (len < date_size - 1 && date_text[len] != '\0') ++len;
   std::memcpy(d, date_text, len);
 
-  out.month = 0;
-  for (int m = 0; m < 12; ++m) {
-    if (std::memcmp(d + 4, log_month_names[m], 3) == 0) {
-      out.month = m + 1;
-      break;
-    }
-  }
+  out.month = month_number(d + 4);
   out.year = date_number(d + 8);
   out.day = date_number(d + 1);
   out.hour = date_number(d + 13);
   out.minute = date_number(d + 16);
   out.second = date_number(d + 19);
-  if (out.hour > 23) out.hour = 0;  // the stamp keeps the hour as written
-  return out.month != 0 && out.minute <= 59 && out.second <= 59 && out.day >= 1 &&
-         out.day <= 31 && out.hour >= 0;
+  return usable_date(out);
 }
 
-void build_stamp(const char (&d)[date_size], int month, char (&record_stamp)[15]) {
+// d holds the date text; its characters 1 to 20 are read.
+void build_stamp(const char* d, int month, char (&record_stamp)[15]) {
   std::memcpy(record_stamp, d + 8, 4);
   record_stamp[4] = static_cast<char>('0' + month / 10);
   record_stamp[5] = static_cast<char>('0' + month % 10);
@@ -250,10 +293,16 @@ void close_day(int day) {
 }  // namespace
 
 void record_prepare(LogRecord& rec, record_prep& prep) {
-  char d[date_size];
-  prep.date_ok = read_date(rec.date_text, d, prep.time);
-  if (!prep.date_ok) return;
-  build_stamp(d, prep.time.month, prep.stamp);
+  if (read_plain_date(rec.date_text, prep.time)) {
+    prep.date_ok = usable_date(prep.time);
+    if (!prep.date_ok) return;
+    build_stamp(rec.date_text, prep.time.month, prep.stamp);
+  } else {
+    char d[date_size];
+    prep.date_ok = read_date(rec.date_text, d, prep.time);
+    if (!prep.date_ok) return;
+    build_stamp(d, prep.time.month, prep.stamp);
+  }
 
   for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
   normalise_url(rec.url);

@@ -164,6 +164,40 @@ TEST_F(RecordTest, BadDatesChangeNothing) {
   EXPECT_STREQ(record_stamp, "19991231235959");
 }
 
+// Dates of the usual form and dates just outside it (read by the general path) give
+// the same outcome and stamp whichever way they are read.
+TEST_F(RecordTest, DateFormsNearTheUsualOne) {
+  struct row {
+    const char* date;
+    record_outcome outcome;
+    const char* stamp;  // when counted
+    int hour;
+  };
+  const row rows[] = {
+      {"[05/Jan/1999:10:20:30 +0000]", record_counted, "19990105102030", 10},
+      {"[05/Dec/2024:23:59:59 -0700]", record_counted, "20241205235959", 23},
+      {"[05/Jan/1999:10:20:3 +0000]", record_counted, "1999010510203 ", 10},
+      {"[05/Jan/1999:10:20:301 +0000]", record_bad_date, "", 0},
+      {"[05/Jan/1999:10:60:00 +0000]", record_bad_date, "", 0},
+      {"[05/Jan/1999:10:20:60 +0000]", record_bad_date, "", 0},
+      {"[05/Jon/1999:10:20:30 +0000]", record_bad_date, "", 0},
+      {"[00/Jan/1999:10:20:30 +0000]", record_bad_date, "", 0},
+      {"[32/Jan/1999:10:20:30 +0000]", record_bad_date, "", 0},
+      {"[05/Jan/1999:24:00:00 +0000]", record_counted, "19990105240000", 0},
+      {"[05/Jan/1999:+1:20:30 +0000]", record_counted, "19990105+12030", 1},
+      {"[05/Jan/1999]", record_counted, "19990105", 0},  // the rest reads as zeros
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.date);
+    reset_state();
+    EXPECT_EQ(feed_at(r.date), r.outcome);
+    if (r.outcome == record_counted) {
+      EXPECT_STREQ(record_stamp, r.stamp);
+      EXPECT_EQ(hour_hits[r.hour], 1u);
+    }
+  }
+}
+
 TEST_F(RecordTest, HourAbove23CountsAsHour0) {
   EXPECT_EQ(feed_at(when(5, "Jan", 25, 10)), record_counted);
   EXPECT_STREQ(record_stamp, "19990105251000");
