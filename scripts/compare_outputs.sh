@@ -61,11 +61,11 @@ run() {
   mkdir -p "$out/o"
   (cd "$out" && TZ=UTC "$b/$ed" -o o "$@" >stdout 2>stderr; echo "$?" >status)
 }
-mask() {  # the generation time of every page and the timing of the summary line
+mask() {  # the generation time of every page and the timing of the summary line (both editions)
   for f in "$1"/o/*.html; do
     [ -f "$f" ] && sed -i 's/[0-9][0-9]-[A-Z][a-z][a-z]-[0-9]\{4\} [0-9][0-9]:[0-9][0-9] [A-Z]*/TIME/g' "$f"
   done
-  sed -i 's/ in [0-9.]* seconds.*$/ in TIME/' "$1/stdout"
+  sed -i 's/ in [0-9.]* \(seconds\|Sekunden\).*$/ in TIME/' "$1/stdout"
   return 0
 }
 compare() {
