@@ -138,6 +138,35 @@ TEST_F(ParserTest, BlanksInsideQuotesBracketsAndParentheses) {
   EXPECT_STREQ(log_record.agent, "Mozilla/4.0(compatible; MSIE 4.01)");
 }
 
+// Fields far into a line of many blanks: the date is found after any number of
+// fields, and the fields after it end where their blanks were, however many came before.
+TEST_F(ParserTest, ManyFieldsBeforeAndAfterTheDate) {
+  for (int extra : {0, 1, 30, 31, 32, 33, 100}) {
+    SCOPED_TRACE(extra);
+    std::string line = "h.example - -";
+    for (int i = 0; i < extra; ++i) line += " x" + std::to_string(i);
+    line += std::string(" ") + date + " \"GET /p HTTP/1.0\" 404 77 \"http://r/\" \"A b\" tail more\n";
+    ASSERT_EQ(parse(line), 1);
+    EXPECT_STREQ(log_record.host, "h.example");
+    EXPECT_STREQ(log_record.date_text, date);
+    EXPECT_STREQ(log_record.url, "\"GET /p HTTP/1.0\"");
+    EXPECT_EQ(log_record.status, 404);
+    EXPECT_EQ(log_record.bytes, 77u);
+    EXPECT_STREQ(log_record.referrer, "\"http://r/\"");
+    EXPECT_STREQ(log_record.agent, "\"A b\"");
+    EXPECT_EQ(warnings, "");
+  }
+  // Cuts past the recorded ones, in the fields after the date.
+  std::string line = std::string("h - - ") + date + " \"GET / HTTP/1.0\"";
+  for (int i = 0; i < 40; ++i) line += " 1";
+  line += "\n";
+  ASSERT_EQ(parse(line), 1);
+  EXPECT_EQ(log_record.status, 1);
+  EXPECT_EQ(log_record.bytes, 1u);
+  EXPECT_STREQ(log_record.referrer, "1");
+  EXPECT_STREQ(log_record.agent, "1");
+}
+
 TEST_F(ParserTest, LastLineWithoutEndOfLine) {
   ASSERT_EQ(parse(std::string("h - - ") + date + " \"GET / HTTP/1.0\" 200 1043"), 1);
   EXPECT_EQ(log_record.bytes, 1043u);
