@@ -150,17 +150,6 @@ void strip_ends(char* text) {
   text[len - 2] = '\0';
 }
 
-// strstr for the short needles of this step: the library's general search costs
-// more than a hop from one candidate first character to the next.
-char* find_text(char* text, const char* needle) {
-  if (needle[0] == '\0') return text;
-  const size_t rest = std::strlen(needle + 1);
-  for (char* p = std::strchr(text, needle[0]); p != nullptr; p = std::strchr(p + 1, needle[0])) {
-    if (std::strncmp(p + 1, needle + 1, rest) == 0) return p;
-  }
-  return nullptr;
-}
-
 void set_slash(char* text) {
   text[0] = '/';
   text[1] = '\0';
@@ -168,28 +157,58 @@ void set_slash(char* text) {
 
 // The request reduced to its URL, decoded, its scheme in small letters, cut at the
 // first character a URL may not hold, and without an index alias at its end.
+// One pass settles the cut and the scheme: %xx escapes are decoded when the pass
+// meets the first '%' (nothing before it changes), since '%' is not a URL character.
 void normalise_url(char* url) {
+  bool copied = false;  // the copy below saw every character of the URL
+  bool percent = false;
   if (url[0] != '\0' && url[1] == '-') {
     url[0] = '-';
     url[1] = '\0';
+    copied = true;
   } else if (const char* b = std::strchr(url, ' ')) {
     while (*b == ' ') ++b;
     if (b[0] == '/' && b[1] == '/') ++b;
     char* d = url;
-    while (*b != '\0' && *b != ' ' && *b != '"') *d++ = *b++;
+    while (*b != '\0' && *b != ' ' && *b != '"') {
+      percent |= *b == '%';
+      *d++ = *b++;
+    }
     *d = '\0';
+    copied = true;
   }
 
-  decode_percent(url);
-
-  const char* scheme_end = find_text(url, "://");
-  const size_t lower_end = scheme_end ? static_cast<size_t>(scheme_end - url) : 0;
+  constexpr size_t none = static_cast<size_t>(-1);
   const bool* ok = allowed().ok;
+  bool decoded = copied && !percent;  // nothing left to decode
   size_t i = 0;
-  for (; url[i] != '\0'; ++i) {
+  size_t scheme = none;  // where the first "://" starts
+  bool capitals = false;
+  auto scheme_at = [url](size_t k) { return url[k] == ':' && url[k + 1] == '/' && url[k + 2] == '/'; };
+  for (;;) {
     const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!ok[c]) break;
-    if (i < lower_end) url[i] = lower(url[i]);
+    if (!ok[c]) {
+      if (c != '%' || decoded) break;
+      decode_percent(url + i);
+      decoded = true;
+      // A "://" may end in what was just decoded; the character at i is looked at again.
+      if (scheme == none && i >= 2 && scheme_at(i - 2)) scheme = i - 2;
+      if (scheme == none && i >= 1 && scheme_at(i - 1)) scheme = i - 1;
+      continue;
+    }
+    if (c == ':' && scheme == none && scheme_at(i)) scheme = i;
+    capitals |= c >= 'A' && c <= 'Z';
+    ++i;
+  }
+  // A "://" that starts at or after the cut still puts everything before it into small
+  // letters; it is looked for in the decoded rest only when there are capitals.
+  if (capitals && scheme == none && url[i] != '\0') {
+    if (!decoded) decode_percent(url + i);
+    if (std::strstr(url + i, "://") != nullptr) scheme = i;
+  }
+  if (capitals && scheme != none) {
+    const size_t lower_end = scheme < i ? scheme : i;
+    for (size_t j = 0; j < lower_end; ++j) url[j] = lower(url[j]);
   }
   url[i] = '\0';
   if (i == 0) {
@@ -198,7 +217,7 @@ void normalise_url(char* url) {
   }
 
   for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
-    char* hit = find_text(url, alias->name);
+    char* hit = static_cast<char*>(memmem(url, i, alias->name, std::strlen(alias->name)));
     if (hit != nullptr && (hit == url || hit[-1] == '/')) {
       *hit = '\0';
       if (url[0] == '\0') set_slash(url);
@@ -210,7 +229,8 @@ void normalise_url(char* url) {
 // The referrer without its quotes, decoded, cut at the first character a URL may
 // not hold ("-" when nothing is left), scheme and host in small letters, at most
 // 255 characters. Worked on behind the opening quote and moved to the field's
-// start once, at its final length.
+// start once, at its final length. As for the URL, decoding starts where the cut
+// would fall on a '%'.
 void normalise_referrer(char* field) {
   char* ref = field;
   if (field[0] == '"') {
@@ -223,12 +243,20 @@ void normalise_referrer(char* field) {
     }
   }
 
-  decode_percent(ref);
-
   size_t len = 0;
   if (ref[0] != '\0') {
     const bool* ok = allowed().ok;
-    while (ref[len] != '\0' && ok[static_cast<unsigned char>(ref[len])]) ++len;
+    bool decoded = false;
+    for (;;) {
+      const unsigned char c = static_cast<unsigned char>(ref[len]);
+      if (ok[c]) {
+        ++len;
+        continue;
+      }
+      if (c != '%' || decoded) break;
+      decode_percent(ref + len);  // the decoded character is looked at again
+      decoded = true;
+    }
     ref[len] = '\0';
     if (len == 0) {
       ref[0] = '-';

@@ -227,6 +227,13 @@ TEST_F(RecordTest, UrlOutOfTheRequest) {
       {"GET /a%20b HTTP/1.0", "/a"},
       {"GET /ABC?u=HTTP://y HTTP/1.0", "/abc"},
       {"GET ?q=1 HTTP/1.0", "/"},
+      // A scheme that escapes make, and capitals before a cut with "://" behind it.
+      {"GET HTTP:%2F%2FHost/P HTTP/1.0", "http://Host/P"},
+      {"GET HTTP:/%2FHost/P HTTP/1.0", "http://Host/P"},
+      {"GET /ABC?u=HTTP%3A//y HTTP/1.0", "/abc"},
+      {"GET /A%3a%2f%2fB HTTP/1.0", "/a://B"},
+      {"GET /A%25B HTTP/1.0", "/A"},
+      {"GET /X%3A%2F%2FY/index.html HTTP/1.0", "/x://Y/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
@@ -253,6 +260,8 @@ TEST_F(RecordTest, ReferrerNormalised) {
       {"\"-\"", "-"},
       {"\"http://a.b/c?q=1\"", "http://a.b/c"},
       {"\"http://A.B/x%41%20y\"", "http://a.b/xA"},
+      {"\"HTTP:%2F%2FWWW.X/Y\"", "http://www.x/Y"},
+      {"\"%\"", "-"},
       {"\"?x\"", "-"},
       {"\"\"", ""},
       {"\"" + long_ref + "\"", long_ref.substr(0, 255)},
