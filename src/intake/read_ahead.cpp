@@ -39,9 +39,19 @@ struct chunk {
   parsed_line lines[chunk_lines];
 };
 
+// Each kind of thread waits on a condition of its own, and a change wakes only a thread
+// that waits for it: one wake per hand-off, not one for every thread at every change.
+struct waiters {
+  std::condition_variable cv;
+  int count = 0;  // threads waiting on cv (under the pipeline's lock)
+};
+
 struct pipeline {
   std::mutex lock;
-  std::condition_variable changed;
+  waiters reader_wait;  // a free chunk to fill
+  waiters worker_wait;  // a filled chunk to parse, or the end
+  waiters main_wait;    // the next chunk parsed, the end, or the site adds caught up
+  waiters site_wait;    // lines finished by the main thread, or the stop
   chunk* ring = nullptr;  // ring_size chunks in one mapping
   size_t ring_size = 0;
   size_t ring_bytes = 0;
@@ -93,13 +103,32 @@ chunk& slot(pipeline& p, long sequence) {
   return p.ring[static_cast<size_t>(sequence % static_cast<long>(p.ring_size))];
 }
 
+// Waits on w under hold until ready() holds.
+template <typename Ready>
+void wait_for(waiters& w, std::unique_lock<std::mutex>& hold, Ready ready) {
+  while (!ready()) {
+    ++w.count;
+    w.cv.wait(hold);
+    --w.count;
+  }
+}
+
+// Wakes one (or every) thread waiting on w; called under the lock.
+void wake_one(waiters& w) {
+  if (w.count > 0) w.cv.notify_one();
+}
+void wake_all(waiters& w) {
+  if (w.count > 0) w.cv.notify_all();
+}
+
 void reader(pipeline& p) {
   long lines_read = 0;
   for (;;) {
     chunk* c;
     {
       std::unique_lock<std::mutex> hold(p.lock);
-      p.changed.wait(hold, [&] { return p.stopping || slot(p, p.filled).state == chunk_free; });
+      wait_for(p.reader_wait, hold,
+               [&] { return p.stopping || slot(p, p.filled).state == chunk_free; });
       if (p.stopping) return;
       c = &slot(p, p.filled);
     }
@@ -133,10 +162,14 @@ void reader(pipeline& p) {
       if (c->count > 0) {
         c->state = chunk_filled;
         ++p.filled;
+        wake_one(p.worker_wait);
       }
-      if (ended) p.input_done = true;
+      if (ended) {
+        p.input_done = true;
+        wake_all(p.worker_wait);
+        wake_one(p.main_wait);
+      }
     }
-    p.changed.notify_all();
     if (ended) return;
   }
 }
@@ -163,7 +196,7 @@ void worker(pipeline& p) {
     chunk* c;
     {
       std::unique_lock<std::mutex> hold(p.lock);
-      p.changed.wait(hold, [&] {
+      wait_for(p.worker_wait, hold, [&] {
         return p.stopping || p.claimed < p.filled || (p.input_done && p.claimed == p.filled);
       });
       if (p.stopping || p.claimed == p.filled) return;
@@ -175,18 +208,21 @@ void worker(pipeline& p) {
     {
       std::lock_guard<std::mutex> hold(p.lock);
       c->state = chunk_parsed;
+      // The main thread only waits for the oldest chunk not yet consumed.
+      if (c == &slot(p, p.consumed)) wake_one(p.main_wait);
     }
-    p.changed.notify_all();
   }
 }
 
-// A chunk is free again once everyone who accounts for it is done.
-void release_chunk(pipeline& p, chunk& c) {
-  {
-    std::lock_guard<std::mutex> hold(p.lock);
-    if (--c.owners == 0) c.state = chunk_free;
+// A chunk is free again once everyone who accounts for it is done. The main thread's
+// release also tells the site thread that the chunk's lines are finished.
+void release_chunk(pipeline& p, chunk& c, bool by_main) {
+  std::lock_guard<std::mutex> hold(p.lock);
+  if (--c.owners == 0) {
+    c.state = chunk_free;
+    wake_one(p.reader_wait);
   }
-  p.changed.notify_all();
+  if (by_main) wake_one(p.site_wait);
 }
 
 // The site thread: the site adds of the lines the main thread has finished, in log
@@ -199,7 +235,7 @@ void site_worker(pipeline& p) {
     long target;
     {
       std::unique_lock<std::mutex> hold(p.lock);
-      p.changed.wait(hold, [&] {
+      wait_for(p.site_wait, hold, [&] {
         return p.stopping || p.published.load(std::memory_order_acquire) > done;
       });
       target = p.published.load(std::memory_order_acquire);
@@ -213,7 +249,7 @@ void site_worker(pipeline& p) {
       if (line.job.add || line.job.group != nullptr) run_site_job(line.rec, line.prep, line.job);
       ++done;
       if (++at == c.count) {
-        release_chunk(p, c);
+        release_chunk(p, c, false);
         ++sequence;
         at = 0;
       }
@@ -221,8 +257,8 @@ void site_worker(pipeline& p) {
     {
       std::lock_guard<std::mutex> hold(p.lock);
       p.sites_done = done;
+      wake_one(p.main_wait);
     }
-    p.changed.notify_all();
   }
 }
 
@@ -231,8 +267,9 @@ void site_worker(pipeline& p) {
 void sync_sites() {
   pipeline& p = *active;
   std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.notify_all();
-  p.changed.wait(hold, [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
+  wake_one(p.site_wait);
+  wait_for(p.main_wait, hold,
+           [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
 }
 
 // Group entries of sites longer than a site name can be are cut with a warning when
@@ -248,8 +285,8 @@ void stop(pipeline& p) {
   {
     std::lock_guard<std::mutex> hold(p.lock);
     p.stopping = true;
+    for (waiters* w : {&p.reader_wait, &p.worker_wait, &p.site_wait}) w->cv.notify_all();
   }
-  p.changed.notify_all();
   for (std::thread& t : p.threads) t.join();
   p.threads.clear();
 }
@@ -350,10 +387,10 @@ parsed_line* read_ahead_next() {
     // may fill it again.
     p.holding = false;
     ++p.consumed;
-    release_chunk(p, c);
+    release_chunk(p, c, true);
   }
   std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait(hold, [&] {
+  wait_for(p.main_wait, hold, [&] {
     return (p.consumed < p.filled && slot(p, p.consumed).state == chunk_parsed) ||
            (p.input_done && p.consumed == p.filled);
   });
