@@ -58,7 +58,7 @@ struct pipeline {
   std::vector<std::thread> threads;
   long filled = 0;     // chunks the reader has filled
   long claimed = 0;    // chunks a worker has taken
-  long consumed = 0;   // chunks the main thread has finished
+  long consumed = 0;   // chunks the main thread has finished (written under the lock)
   bool input_done = false;
   bool stopping = false;
   int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
@@ -215,9 +215,11 @@ void worker(pipeline& p) {
 }
 
 // A chunk is free again once everyone who accounts for it is done. The main thread's
-// release also tells the site thread that the chunk's lines are finished.
+// release moves it on to the next chunk (the workers read where it stands) and tells
+// the site thread that the chunk's lines are finished.
 void release_chunk(pipeline& p, chunk& c, bool by_main) {
   std::lock_guard<std::mutex> hold(p.lock);
+  if (by_main) ++p.consumed;
   if (--c.owners == 0) {
     c.state = chunk_free;
     wake_one(p.reader_wait);
@@ -386,7 +388,6 @@ parsed_line* read_ahead_next() {
     // The chunk is used up: the site thread gets to the end of it, then the reader
     // may fill it again.
     p.holding = false;
-    ++p.consumed;
     release_chunk(p, c, true);
   }
   std::unique_lock<std::mutex> hold(p.lock);
