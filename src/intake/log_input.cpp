@@ -1,29 +1,43 @@
 // The log stream: one file, standard input or a buffer in memory, read in blocks of
-// 1 MiB and handed out line by line with the C library's line-read semantics. A stream that begins with
-// the gzip magic bytes goes through zlib (concatenated members, read to the end) into
-// the same block, so the line reader never knows which kind it reads. The hot path is
-// a memchr over the block and one copy per line; nothing is allocated per line.
+// 1 MiB and handed out line by line with the C library's line-read semantics. A stream
+// that begins with the magic bytes of gzip, bzip2, xz or zstd goes through that
+// format's own library into the same block, so the line reader never knows which kind
+// it reads. Concatenated members (gzip), streams (bzip2, xz) and frames (zstd) are read
+// to the end; zero bytes after the last gzip member end the stream as gzip -d accepts
+// them, and anything else that does not decode is damage. The hot path is a memchr
+// over the block and one copy per line; nothing is allocated per line.
 #include "intake/log_input.h"
 
+#include <bzlib.h>
 #include <fcntl.h>
+#include <lzma.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
 
 constexpr size_t block_size = size_t{1} << 20;
 
-enum class source_kind { plain, gzip };
+// The most memory the xz decoder may take for one stream's dictionary; xz -9 needs
+// 65 MiB, a hostile header could ask for 4 GiB.
+constexpr uint64_t xz_memory_limit = uint64_t{1} << 30;
+
+enum class source_kind { plain, gzip, bzip2, xz, zstd };
+
+}  // namespace
 
 struct log_stream {
   bool is_open = false;
   int fd = -1;  // -1: the bytes come from memory
   bool named = false;
+  bool failed = false;  // the compressed input is damaged or cut short
   const unsigned char* memory = nullptr;  // memory source: [memory + memory_pos, memory_end)
   size_t memory_pos = 0;
   size_t memory_end = 0;
@@ -33,18 +47,26 @@ struct log_stream {
   size_t end = 0;
   bool source_eof = false;  // the file or pipe has nothing more to give
   bool text_done = false;   // no more text will come into the block
-  // gzip only
+  // compressed only
   unsigned char* raw = nullptr;  // compressed bytes read from the source
+  bool decoder_ready = false;
+  bool member_open = false;  // inside a member or stream that has not reached its end
+  bool padding = false;      // gzip: past the last member, only zero bytes may follow
   z_stream zs{};
-  bool zs_ready = false;
-  bool member_open = false;  // inside a gzip member that has not reached its end
+  bz_stream bz{};
+  lzma_stream xz = LZMA_STREAM_INIT;
+  ZSTD_DCtx* zstd = nullptr;
+  ZSTD_inBuffer zin{};
+  size_t zstd_hint = 0;  // the last ZSTD_decompressStream result: 0 once a frame is complete
 };
 
+namespace {
+
 log_stream in;
-bool input_failed = false;
+bool input_failed = false;  // the last log_open's stream failed (kept past log_close)
 
 // One read from the source; 0 and source_eof at its end (a read error counts as end).
-size_t read_source(unsigned char* buf, size_t size) {
+size_t read_source(log_stream& in, unsigned char* buf, size_t size) {
   if (in.fd < 0) {
     size_t take = in.memory_end - in.memory_pos;
     if (take > size) take = size;
@@ -62,30 +84,57 @@ size_t read_source(unsigned char* buf, size_t size) {
   }
 }
 
-bool fill_plain() {
+bool fill_plain(log_stream& in) {
   if (in.source_eof) return false;
   in.pos = 0;
-  in.end = read_source(in.block, block_size);
+  in.end = read_source(in, in.block, block_size);
   return in.end > 0;
 }
 
+void fail(log_stream& in) {
+  in.failed = true;
+  in.text_done = true;
+}
+
+// Past the last gzip member: every remaining byte must be zero.
+void check_padding(log_stream& in) {
+  for (;;) {
+    for (uInt i = 0; i < in.zs.avail_in; ++i) {
+      if (in.zs.next_in[i] != 0) {
+        fail(in);
+        return;
+      }
+    }
+    in.zs.avail_in = 0;
+    if (in.source_eof) break;
+    in.zs.next_in = in.raw;
+    in.zs.avail_in = static_cast<uInt>(read_source(in, in.raw, block_size));
+  }
+  in.text_done = true;
+}
+
 // Inflates into the whole block, reading compressed input as needed. A member that
-// ends is followed by the next one as long as input remains; input that ends inside a
-// member, or bytes that are no valid stream, mark the input as failed.
-bool fill_gzip() {
+// ends is followed by the next one as long as input remains, or by zero bytes up to
+// the end; input that ends inside a member, or bytes that are no valid stream, mark
+// the input as failed.
+bool fill_gzip(log_stream& in) {
   in.zs.next_out = in.block;
   in.zs.avail_out = static_cast<uInt>(block_size);
   while (in.zs.avail_out > 0) {
     if (in.zs.avail_in == 0 && !in.source_eof) {
       in.zs.next_in = in.raw;
-      in.zs.avail_in = static_cast<uInt>(read_source(in.raw, block_size));
+      in.zs.avail_in = static_cast<uInt>(read_source(in, in.raw, block_size));
     }
     if (in.zs.avail_in == 0) {
-      if (in.member_open) input_failed = true;
+      if (in.member_open) in.failed = true;
       in.text_done = true;
       break;
     }
     if (!in.member_open) {
+      if (in.zs.next_in[0] == 0) {
+        check_padding(in);
+        break;
+      }
       inflateReset(&in.zs);
       in.member_open = true;
     }
@@ -96,8 +145,7 @@ bool fill_gzip() {
     }
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR && in.zs.avail_in == 0) continue;  // wants more input
-    input_failed = true;
-    in.text_done = true;
+    fail(in);
     break;
   }
   in.pos = 0;
@@ -105,49 +153,207 @@ bool fill_gzip() {
   return in.end > 0;
 }
 
-bool fill() {
+// bzip2: streams one after the other, each started afresh; input that ends inside a
+// stream, or bytes after a stream that do not begin another one, are damage.
+bool fill_bzip2(log_stream& in) {
+  in.bz.next_out = reinterpret_cast<char*>(in.block);
+  in.bz.avail_out = static_cast<unsigned>(block_size);
+  while (in.bz.avail_out > 0) {
+    if (in.bz.avail_in == 0 && !in.source_eof) {
+      in.bz.next_in = reinterpret_cast<char*>(in.raw);
+      in.bz.avail_in = static_cast<unsigned>(read_source(in, in.raw, block_size));
+    }
+    if (in.bz.avail_in == 0) {
+      if (in.member_open) in.failed = true;
+      in.text_done = true;
+      break;
+    }
+    if (!in.member_open) {
+      char* next_in = in.bz.next_in;
+      const unsigned avail_in = in.bz.avail_in;
+      char* next_out = in.bz.next_out;
+      const unsigned avail_out = in.bz.avail_out;
+      BZ2_bzDecompressEnd(&in.bz);
+      in.bz = bz_stream{};
+      if (BZ2_bzDecompressInit(&in.bz, 0, 0) != BZ_OK) {
+        in.decoder_ready = false;
+        fail(in);
+        break;
+      }
+      in.bz.next_in = next_in;
+      in.bz.avail_in = avail_in;
+      in.bz.next_out = next_out;
+      in.bz.avail_out = avail_out;
+      in.member_open = true;
+    }
+    const int rc = BZ2_bzDecompress(&in.bz);
+    if (rc == BZ_STREAM_END) {
+      in.member_open = false;
+      continue;
+    }
+    if (rc == BZ_OK) continue;
+    fail(in);
+    break;
+  }
+  in.pos = 0;
+  in.end = block_size - in.bz.avail_out;
+  return in.end > 0;
+}
+
+// xz: the decoder reads concatenated streams and their padding itself and reports the
+// end only when the input ends where a stream may end.
+bool fill_xz(log_stream& in) {
+  in.xz.next_out = in.block;
+  in.xz.avail_out = block_size;
+  while (in.xz.avail_out > 0) {
+    if (in.xz.avail_in == 0 && !in.source_eof) {
+      in.xz.next_in = in.raw;
+      in.xz.avail_in = read_source(in, in.raw, block_size);
+    }
+    const lzma_action action = (in.xz.avail_in == 0 && in.source_eof) ? LZMA_FINISH : LZMA_RUN;
+    const lzma_ret rc = lzma_code(&in.xz, action);
+    if (rc == LZMA_OK) continue;
+    if (rc == LZMA_STREAM_END) {
+      in.text_done = true;
+      break;
+    }
+    fail(in);  // damaged, cut short (no progress possible), or beyond the memory limit
+    break;
+  }
+  in.pos = 0;
+  in.end = block_size - in.xz.avail_out;
+  return in.end > 0;
+}
+
+// zstd: frames one after the other; the input must end where a frame is complete.
+bool fill_zstd(log_stream& in) {
+  ZSTD_outBuffer out{in.block, block_size, 0};
+  while (out.pos < out.size) {
+    if (in.zin.pos == in.zin.size && !in.source_eof) {
+      in.zin.src = in.raw;
+      in.zin.size = read_source(in, in.raw, block_size);
+      in.zin.pos = 0;
+    }
+    const bool input_ended = in.zin.pos == in.zin.size && in.source_eof;
+    if (input_ended && in.zstd_hint == 0) {
+      in.text_done = true;
+      break;
+    }
+    const size_t before = out.pos;
+    const size_t rc = ZSTD_decompressStream(in.zstd, &out, &in.zin);
+    if (ZSTD_isError(rc)) {
+      fail(in);
+      break;
+    }
+    in.zstd_hint = rc;
+    if (input_ended && rc != 0 && out.pos == before) {  // cut short inside a frame
+      fail(in);
+      break;
+    }
+  }
+  in.pos = 0;
+  in.end = out.pos;
+  return in.end > 0;
+}
+
+bool fill(log_stream& in) {
   if (in.text_done) return false;
-  const bool got = (in.kind == source_kind::gzip) ? fill_gzip() : fill_plain();
+  bool got = false;
+  switch (in.kind) {
+    case source_kind::plain: got = fill_plain(in); break;
+    case source_kind::gzip: got = fill_gzip(in); break;
+    case source_kind::bzip2: got = fill_bzip2(in); break;
+    case source_kind::xz: got = fill_xz(in); break;
+    case source_kind::zstd: got = fill_zstd(in); break;
+  }
   if (!got) in.text_done = true;
   return got;
 }
 
-void release() {
-  if (in.zs_ready) inflateEnd(&in.zs);
+void release(log_stream& in) {
+  if (in.decoder_ready) {
+    switch (in.kind) {
+      case source_kind::gzip: inflateEnd(&in.zs); break;
+      case source_kind::bzip2: BZ2_bzDecompressEnd(&in.bz); break;
+      case source_kind::xz: lzma_end(&in.xz); break;
+      case source_kind::zstd: ZSTD_freeDCtx(in.zstd); break;
+      case source_kind::plain: break;
+    }
+  }
   if (in.named && in.fd >= 0) ::close(in.fd);
   std::free(in.block);
   std::free(in.raw);
   in = log_stream{};
 }
 
-// Allocates the block and looks at the first two bytes of the source chosen.
-bool start_stream() {
+// The format the first bytes announce. bzip2's three letters are followed by the level
+// and the magic of a block or of the stream's end, so that a plain log cannot pass.
+source_kind kind_of(const unsigned char* b, size_t got) {
+  if (got >= 2 && b[0] == 0x1f && b[1] == 0x8b) return source_kind::gzip;
+  if (got >= 6 && std::memcmp(b, "\xfd" "7zXZ\0", 6) == 0) return source_kind::xz;
+  if (got >= 4 && std::memcmp(b, "\x28\xb5\x2f\xfd", 4) == 0) return source_kind::zstd;
+  if (got >= 10 && b[0] == 'B' && b[1] == 'Z' && b[2] == 'h' && b[3] >= '1' && b[3] <= '9' &&
+      (std::memcmp(b + 4, "\x31\x41\x59\x26\x53\x59", 6) == 0 ||
+       std::memcmp(b + 4, "\x17\x72\x45\x38\x50\x90", 6) == 0))
+    return source_kind::bzip2;
+  return source_kind::plain;
+}
+
+bool start_decoder(log_stream& in, size_t got) {
+  switch (in.kind) {
+    case source_kind::gzip:
+      if (inflateInit2(&in.zs, 15 + 32) != Z_OK) return false;
+      in.zs.next_in = in.raw;
+      in.zs.avail_in = static_cast<uInt>(got);
+      break;
+    case source_kind::bzip2:
+      if (BZ2_bzDecompressInit(&in.bz, 0, 0) != BZ_OK) return false;
+      in.bz.next_in = reinterpret_cast<char*>(in.raw);
+      in.bz.avail_in = static_cast<unsigned>(got);
+      break;
+    case source_kind::xz:
+      if (lzma_stream_decoder(&in.xz, xz_memory_limit, LZMA_CONCATENATED) != LZMA_OK) return false;
+      in.xz.next_in = in.raw;
+      in.xz.avail_in = got;
+      break;
+    case source_kind::zstd:
+      in.zstd = ZSTD_createDCtx();
+      if (in.zstd == nullptr) return false;
+      in.zin = ZSTD_inBuffer{in.raw, got, 0};
+      in.zstd_hint = 1;
+      break;
+    case source_kind::plain:
+      return true;
+  }
+  in.decoder_ready = true;
+  in.member_open = true;
+  return true;
+}
+
+// Allocates the block and looks at the first bytes of the source chosen.
+bool start_stream(log_stream& in) {
   in.block = static_cast<unsigned char*>(std::malloc(block_size));
   if (in.block == nullptr) {
-    release();
+    release(in);
     return false;
   }
 
-  // Two bytes decide whether the stream is compressed.
+  // Up to ten bytes decide whether the stream is compressed.
   size_t got = 0;
-  while (got < 2 && !in.source_eof) got += read_source(in.block + got, block_size - got);
+  while (got < 10 && !in.source_eof) got += read_source(in, in.block + got, block_size - got);
 
-  if (got >= 2 && in.block[0] == 0x1f && in.block[1] == 0x8b) {
+  in.kind = kind_of(in.block, got);
+  if (in.kind != source_kind::plain) {
     in.raw = static_cast<unsigned char*>(std::malloc(block_size));
     if (in.raw == nullptr) {
-      release();
+      release(in);
       return false;
     }
     std::swap(in.raw, in.block);  // what was read so far is compressed input
-    if (inflateInit2(&in.zs, 15 + 32) != Z_OK) {
-      release();
+    if (!start_decoder(in, got)) {
+      release(in);
       return false;
     }
-    in.zs_ready = true;
-    in.kind = source_kind::gzip;
-    in.zs.next_in = in.raw;
-    in.zs.avail_in = static_cast<uInt>(got);
-    in.member_open = true;
   } else {
     in.end = got;
   }
@@ -155,11 +361,7 @@ bool start_stream() {
   return true;
 }
 
-}  // namespace
-
-bool log_open(const char* name) {
-  release();
-  input_failed = false;
+bool open_named(log_stream& in, const char* name) {
   if (name != nullptr) {
     in.fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return false;
@@ -167,23 +369,21 @@ bool log_open(const char* name) {
   } else {
     in.fd = STDIN_FILENO;
   }
-  return start_stream();
+  return start_stream(in);
 }
 
-bool log_open_memory(const void* bytes, size_t size) {
-  release();
-  input_failed = false;
+bool open_memory(log_stream& in, const void* bytes, size_t size) {
   in.memory = static_cast<const unsigned char*>(bytes);
   in.memory_end = bytes != nullptr ? size : 0;
-  return start_stream();
+  return start_stream(in);
 }
 
-int log_read_line(char* buf, int max) {
+inline int read_line(log_stream& in, char* buf, int max) {
   if (!in.is_open || max <= 0) return 0;
   const size_t room = static_cast<size_t>(max) - 1;
   size_t n = 0;
   while (n < room) {
-    if (in.pos == in.end && !fill()) break;
+    if (in.pos == in.end && !fill(in)) break;
     const unsigned char* start = in.block + in.pos;
     size_t take = in.end - in.pos;
     if (take > room - n) take = room - n;
@@ -199,14 +399,74 @@ int log_read_line(char* buf, int max) {
   return static_cast<int>(n);
 }
 
-void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last)) {
-  while (const int length = log_read_line(buf, max)) {
+void drop_rest(log_stream& in, char* buf, int max, void (*echo)(const char* text, bool last)) {
+  while (const int length = read_line(in, buf, max)) {
     const bool last = length < max - 1;
     if (echo != nullptr) echo(buf, last);
     if (last) return;
   }
 }
 
-void log_close() { release(); }
+}  // namespace
 
-bool log_failed() { return input_failed; }
+bool log_open(const char* name) {
+  release(in);
+  input_failed = false;
+  return open_named(in, name);
+}
+
+bool log_open_memory(const void* bytes, size_t size) {
+  release(in);
+  input_failed = false;
+  return open_memory(in, bytes, size);
+}
+
+int log_read_line(char* buf, int max) { return read_line(in, buf, max); }
+
+void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last)) {
+  drop_rest(in, buf, max, echo);
+}
+
+void log_close() {
+  if (in.failed) input_failed = true;
+  release(in);
+}
+
+bool log_failed() { return input_failed || in.failed; }
+
+log_stream* log_stream_open(const char* name) {
+  log_stream* s = new (std::nothrow) log_stream;
+  if (s == nullptr) return nullptr;
+  if (!open_named(*s, name)) {
+    release(*s);
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+log_stream* log_stream_open_memory(const void* bytes, size_t size) {
+  log_stream* s = new (std::nothrow) log_stream;
+  if (s == nullptr) return nullptr;
+  if (!open_memory(*s, bytes, size)) {
+    release(*s);
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+int log_stream_read_line(log_stream& s, char* buf, int max) { return read_line(s, buf, max); }
+
+void log_stream_drop_rest(log_stream& s, char* buf, int max,
+                          void (*echo)(const char* text, bool last)) {
+  drop_rest(s, buf, max, echo);
+}
+
+bool log_stream_failed(const log_stream& s) { return s.failed; }
+
+void log_stream_close(log_stream* s) {
+  if (s == nullptr) return;
+  release(*s);
+  delete s;
+}

@@ -1,8 +1,10 @@
 // Reading the log: a file, standard input or a buffer in memory, taken in large blocks,
 // handed out line by line with the semantics of the C library's line read (at most
 // max - 1 characters up to and including the next end of line, then a terminating
-// NUL). A log that starts with the gzip magic bytes is decompressed on the fly and
-// handed out the same way.
+// NUL). A log that starts with the magic bytes of gzip, bzip2, xz or zstd is
+// decompressed on the fly and handed out the same way. One process-wide stream serves
+// the plain read loop (log_open ... log_close); further streams, each its own object,
+// serve the merge of several logs (log_stream_open ... log_stream_close).
 #pragma once
 #include <cstddef>
 
@@ -29,3 +31,22 @@ void log_close();
 // true when the input ended early because a compressed log is damaged or cut short;
 // the text handed out before that point is all that could be recovered.
 bool log_failed();
+
+// Streams of their own, with the same semantics as the process-wide one.
+struct log_stream;
+
+// The named log (nullptr: standard input) or size bytes at bytes (which must stay in
+// place until the stream is closed), opened and its first bytes read; nullptr when it
+// cannot be opened (errno tells why for a named log).
+log_stream* log_stream_open(const char* name);
+log_stream* log_stream_open_memory(const void* bytes, size_t size);
+
+int log_stream_read_line(log_stream& s, char* buf, int max);
+void log_stream_drop_rest(log_stream& s, char* buf, int max,
+                          void (*echo)(const char* text, bool last) = nullptr);
+
+// true when the stream ended early because its compressed input is damaged or cut short.
+bool log_stream_failed(const log_stream& s);
+
+// Closes the stream and frees it (nullptr is ignored).
+void log_stream_close(log_stream* s);

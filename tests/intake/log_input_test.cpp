@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/settings_guard.h"
+#include "intake/compressors.h"
 
 namespace {
 
@@ -236,6 +237,120 @@ TEST(LogInput, DropRestReadsToTheEndOfTheLine) {
   ASSERT_EQ(log_read_line(buf, sizeof buf), 5);
   EXPECT_STREQ(buf, "next\n");
   log_close();
+}
+
+// Every format, in two streams (members, frames) one after the other, the second
+// starting inside the last line of the first, reads as the plain text does.
+TEST(LogInput, EveryCompressionReadsLikeThePlainLog) {
+  const std::string first = random_log(size_t{3} << 19, 13);
+  const std::string second = "host - - [01/Jan/2024:00:00:00 +0000] \"GET / HTTP/1.0\" 200 1\n";
+  temp_file plain(first + second, "access.log");
+  const std::vector<std::string> expected = reference_reads(plain.path, 4096);
+  for (const compressors::format& f : compressors::all) {
+    SCOPED_TRACE(f.name);
+    const std::string packed = f.pack(first) + f.pack(second);
+    ASSERT_FALSE(packed.empty());
+    temp_file file(packed, "access.log.1");  // the name says nothing of the format
+    EXPECT_TRUE(stream_reads(file.path.c_str(), 4096) == expected);
+    EXPECT_FALSE(log_failed());
+    EXPECT_TRUE(memory_reads(packed, 4096) == expected);
+    EXPECT_FALSE(log_failed());
+  }
+}
+
+// A stream cut short, a damaged byte, or bytes after the last stream that begin none
+// fail the input, in every format; what was decoded before is handed out.
+TEST(LogInput, EveryDamagedCompressionFails) {
+  const std::string text = random_log(size_t{1} << 18, 17);
+  for (const compressors::format& f : compressors::all) {
+    const std::string packed = f.pack(text);
+    std::string flipped = packed;
+    flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x55);
+    const struct {
+      const char* name;
+      std::string bytes;
+    } cases[] = {
+        {"cut short", packed.substr(0, packed.size() / 2)},
+        {"last byte missing", packed.substr(0, packed.size() - 1)},
+        {"damaged data", flipped},
+        {"garbage after the stream", packed + "garbage"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+      memory_reads(c.bytes, 4096);
+      EXPECT_TRUE(log_failed());
+    }
+  }
+}
+
+// Zero bytes after the last gzip member end the stream (gzip -d accepts them);
+// anything after zero bytes, or else after the member, is still damage.
+TEST(LogInput, ZeroPaddingEndsAGzipStream) {
+  const std::string text = random_log(size_t{3} << 19, 19);
+  const std::string packed = gzip_member(text);
+  const std::vector<std::string> expected = memory_reads(text, 4096);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool fails;
+  } cases[] = {
+      {"one zero byte", packed + std::string(1, '\0'), false},
+      {"zeros beyond two blocks", packed + std::string(size_t{5} << 19, '\0'), false},
+      {"two members, then zeros", gzip_member(text.substr(0, 1000)) + gzip_member(text.substr(1000)) +
+                                      std::string(512, '\0'), false},
+      {"zeros, then a byte", packed + std::string(512, '\0') + "x", true},
+      {"zeros, then a member", packed + std::string(512, '\0') + gzip_member("a\n"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_file file(c.bytes, "padded.gz");
+    const std::vector<std::string> got = stream_reads(file.path.c_str(), 4096);
+    EXPECT_EQ(log_failed(), c.fails);
+    if (!c.fails) {
+      EXPECT_TRUE(got == expected);
+    }
+  }
+}
+
+// Streams of their own read side by side, each as the process-wide stream would,
+// and fail on their own.
+TEST(LogInput, StreamsReadIndependently) {
+  const std::string a = random_log(size_t{3} << 19, 23);
+  const std::string b = random_log(size_t{1} << 19, 29);
+  const std::string packed_b = compressors::xz(b);
+  const std::string cut = compressors::zstd(a).substr(0, 5000);
+  const std::vector<std::string> expected_a = memory_reads(a, 4096);
+  const std::vector<std::string> expected_b = memory_reads(b, 4096);
+  log_stream* sa = log_stream_open_memory(a.data(), a.size());
+  log_stream* sb = log_stream_open_memory(packed_b.data(), packed_b.size());
+  log_stream* sc = log_stream_open_memory(cut.data(), cut.size());
+  ASSERT_TRUE(sa != nullptr && sb != nullptr && sc != nullptr);
+  std::vector<std::string> got_a, got_b;
+  char buf[4096];
+  bool more_a = true, more_b = true;
+  while (more_a || more_b) {
+    for (int i = 0; i < 3 && more_a; ++i) {
+      std::memset(buf, '\x5a', sizeof buf);
+      more_a = log_stream_read_line(*sa, buf, sizeof buf) != 0;
+      if (more_a) got_a.emplace_back(buf, sizeof buf);
+    }
+    if (more_b) {
+      std::memset(buf, '\x5a', sizeof buf);
+      more_b = log_stream_read_line(*sb, buf, sizeof buf) != 0;
+      if (more_b) got_b.emplace_back(buf, sizeof buf);
+    }
+  }
+  while (log_stream_read_line(*sc, buf, sizeof buf)) {
+  }
+  EXPECT_TRUE(got_a == expected_a);
+  EXPECT_TRUE(got_b == expected_b);
+  EXPECT_FALSE(log_stream_failed(*sa));
+  EXPECT_FALSE(log_stream_failed(*sb));
+  EXPECT_TRUE(log_stream_failed(*sc));
+  log_stream_close(sa);
+  log_stream_close(sb);
+  log_stream_close(sc);
+  EXPECT_EQ(log_stream_open("/nonexistent/access.log"), nullptr);
 }
 
 }  // namespace
