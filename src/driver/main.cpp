@@ -1,16 +1,20 @@
 // The program entry: gathers the settings, prepares the statistics store, runs the
-// read loop (intake/read_loop) over the log and finishes the run (reports, history,
+// read loop (intake/read_loop) over the log, or over the merge of several logs
+// (intake/log_merge), and finishes the run (reports, history,
 // state, summary). It is the only place that ends the process with a status.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "driver/config.h"
 #include "base/console.h"
 #include "intake/log_input.h"
+#include "intake/log_merge.h"
 #include "driver/options.h"
 #include "intake/read_ahead.h"
 #include "intake/read_loop.h"
@@ -33,6 +37,35 @@ const char local_config[] = "tallyvane.conf";
 const char system_config[] = "/etc/tallyvane.conf";
 
 void report_finished_month() { (void)write_month_page(); }
+
+// A log's name in messages: standard input is "STDIN".
+const char* shown_name(const char* name) { return name != nullptr ? name : "STDIN"; }
+
+// Several logs: every one is opened before any is read, each that cannot be opened is
+// named, and then none is read. At level 2 each is named in order.
+bool open_merged_logs(const std::vector<const char*>& logs) {
+  static std::vector<const char*> names;  // shown in messages until the end of the run
+  std::vector<log_stream*> streams(logs.size(), nullptr);
+  bool opened = true;
+  for (size_t i = 0; i < logs.size(); ++i) {
+    names.push_back(shown_name(logs[i]));
+    streams[i] = log_stream_open(logs[i]);
+    if (streams[i] == nullptr) {
+      std::fprintf(stderr, "%s %s\n", msg_log_open_error, names[i]);
+      opened = false;
+    }
+  }
+  if (!opened) {
+    for (log_stream* s : streams) log_stream_close(s);
+    return false;
+  }
+  for (const char* name : names) console_info("%s %s\n", msg_using_log, name);
+  if (!merge_start(streams.data(), names.data(), static_cast<int>(streams.size()))) {
+    std::fprintf(stderr, "%s %s\n", msg_log_open_error, names.front());
+    return false;
+  }
+  return true;
+}
 
 bool file_exists(const char* path) { return ::access(path, F_OK) == 0; }
 
@@ -103,7 +136,17 @@ int main(int argc, char* argv[]) {
   while ((letter = next_option(argc, argv, option_string)) != -1) {
     if (letter != '?') apply_option(letter, option_arg, program);
   }
-  if (option_index < argc) LogFile = argv[option_index];
+  // Logs named on the command line replace LogFile; there "-" is standard input.
+  std::vector<const char*> logs = command_logs(argc, argv);
+  int stdin_count = 0;
+  for (const char*& name : logs) {
+    if (std::strcmp(name, "-") == 0) {
+      name = nullptr;
+      ++stdin_count;
+    }
+  }
+  if (logs.empty()) logs.push_back(LogFile);
+  LogFile = logs.front();
 
   // Preparation.
   reset_counters();
@@ -111,11 +154,19 @@ int main(int argc, char* argv[]) {
 
   console_info("Tallyvane V%s-%s (%s %s) %s\n", version, patch_level, "", "", msg_language);
 
-  if (!log_open(LogFile)) {
-    std::fprintf(stderr, "%s %s\n", msg_log_open_error, LogFile != nullptr ? LogFile : "STDIN");
+  if (stdin_count > 1) {
+    std::fprintf(stderr, "%s\n", msg_stdin_twice);
     return 1;
   }
-  console_info("%s %s\n", msg_using_log, LogFile != nullptr ? LogFile : "STDIN");
+  if (logs.size() > 1) {
+    if (!open_merged_logs(logs)) return 1;
+  } else {
+    if (!log_open(LogFile)) {
+      std::fprintf(stderr, "%s %s\n", msg_log_open_error, shown_name(LogFile));
+      return 1;
+    }
+    console_info("%s %s\n", msg_using_log, shown_name(LogFile));
+  }
 
   if (OutputDir != nullptr && ::chdir(OutputDir) != 0) {
     std::fprintf(stderr, "%s %s\n", msg_dir_error, OutputDir);
@@ -151,12 +202,20 @@ int main(int argc, char* argv[]) {
   const read_counts counts = read_log(read_ahead_workers());
 
   // End of the run.
-  const bool damaged = log_failed();
-  log_close();
-  if (damaged) {
-    std::fprintf(stderr, "%s %s\n", msg_gzip_error, LogFile != nullptr ? LogFile : "STDIN");
-    return 1;
+  bool damaged = false;
+  if (merge_active()) {
+    for (int i = 0; i < merge_log_count(); ++i) {
+      if (!merge_log_failed(i)) continue;
+      std::fprintf(stderr, "%s %s\n", msg_gzip_error, merge_log_name(i));
+      damaged = true;
+    }
+    merge_stop();
+  } else {
+    damaged = log_failed();
+    log_close();
+    if (damaged) std::fprintf(stderr, "%s %s\n", msg_gzip_error, shown_name(LogFile));
   }
+  if (damaged) return 1;
 
   if (!good_date_seen) {
     if (verbosity >= 1) std::printf("%s\n", msg_no_valid_records);

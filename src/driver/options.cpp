@@ -19,6 +19,7 @@ int option_pos = 0;
 char* option_arg = nullptr;
 int option_letter = 0;
 int option_errors = 1;
+bool option_dash_passed = false;
 
 namespace {
 
@@ -48,6 +49,7 @@ void finish_word(int argc, char* const argv[]) {
   if (option_index >= argc) return;
   const char* v = argv[option_index];
   if (v[0] == '-' && v[option_pos + 1] == '\0') {
+    if (option_pos == 0) option_dash_passed = true;
     ++option_index;
     option_pos = 0;
   }
@@ -61,6 +63,7 @@ void reset_option_scanner() {
   option_arg = nullptr;
   option_letter = 0;
   option_errors = 1;
+  option_dash_passed = false;
 }
 
 int next_option(int argc, char* const argv[], const char* options) {
@@ -104,6 +107,13 @@ int next_option(int argc, char* const argv[], const char* options) {
   }
   finish_word(argc, argv);
   return result;
+}
+
+std::vector<const char*> command_logs(int argc, char* const argv[]) {
+  std::vector<const char*> logs;
+  if (option_dash_passed) logs.push_back("-");
+  for (int i = option_index; i < argc; ++i) logs.push_back(argv[i]);
+  return logs;
 }
 
 void apply_option(int letter, char* arg, const char* program) {

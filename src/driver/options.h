@@ -2,6 +2,8 @@
 // settings, and the usage and version texts that end the run.
 #pragma once
 
+#include <vector>
+
 extern const char option_string[];  // "c:dhigpqQvVGHTa:n:o:r:s:t:u:x:A:C:I:M:R:S:U:"
 
 // Scanner state, kept between calls.
@@ -10,6 +12,12 @@ extern int option_pos;     // option letters already taken from the current word
 extern char* option_arg;   // argument of the option just returned, or nullptr
 extern int option_letter;  // the letter examined last
 extern int option_errors;  // when set, the scanner prints its messages
+extern bool option_dash_passed;  // a word "-" right after an option's argument was passed over
+
+// The logs named after the options, in order: every word from option_index on, behind
+// a "-" the scanner passed over right after an option's argument ("-o out - a.log"
+// names standard input and a.log).
+std::vector<const char*> command_logs(int argc, char* const argv[]);
 
 // Resets the scanner to its initial state (for a second scan, as in tests).
 void reset_option_scanner();

@@ -20,6 +20,7 @@
 
 #include "intake/log_input.h"
 #include "intake/processors.h"
+#include "intake/log_merge.h"
 #include "base/settings.h"
 #include "base/nlist.h"
 #include "stats/tables.h"
@@ -64,6 +65,7 @@ struct pipeline {
   int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
   bool holding = false;
   bool sites_elsewhere = false;  // the site thread runs
+  bool merged = false;           // the lines come from the merge of several logs
   long returned = 0;   // lines handed to the main thread
   std::atomic<long> published{0};  // lines the main thread has finished
   long sites_done = 0; // lines the site thread has finished
@@ -137,7 +139,9 @@ void reader(pipeline& p) {
     bool ended = false;
     while (c->count < chunk_lines && used + line_size <= chunk_text) {
       char* text = c->text + used;
-      const int length = log_read_line(text, line_size);
+      line_origin origin;
+      const int length = p.merged ? merge_read_line(text, line_size, origin)
+                                  : log_read_line(text, line_size);
       if (length == 0) {
         ended = true;
         break;
@@ -147,10 +151,16 @@ void reader(pipeline& p) {
       out.line = text;
       out.overlong = length == line_size - 1;
       out.shaped = false;
-      // Only the first line can be a header; the worker decides from the text.
-      out.header = lines_read == 1;
+      // Only the first line (of its own log) can be a header; the worker decides from
+      // the text.
+      out.header = (p.merged ? origin.line : static_cast<unsigned long>(lines_read)) == 1;
+      out.log = origin.log;
+      out.log_line = origin.line;
       if (out.overlong) {
-        log_drop_rest(text, line_size);
+        if (p.merged)
+          merge_drop_rest(text, line_size);
+        else
+          log_drop_rest(text, line_size);
         text[0] = '\0';
         used += 1;
       } else {
@@ -343,6 +353,7 @@ bool read_ahead_start(int workers) {
 
   pipeline* p = new (std::nothrow) pipeline;
   if (p == nullptr) return false;
+  p->merged = merge_active();
   try {
     if (!map_ring(*p, static_cast<size_t>(2 * workers + 2))) throw std::bad_alloc();
     // The workers first: once the reader runs, the input is the pipeline's.

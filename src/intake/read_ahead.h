@@ -25,6 +25,8 @@ struct parsed_line {
   record_prep prep;            // when shaped
   parse_notes notes;
   LogRecord rec;               // when shaped
+  int log = 0;                 // with several logs merged: the line's log and its number there
+  unsigned long log_line = 0;
 };
 
 constexpr int read_ahead_max_workers = 4;
@@ -39,7 +41,8 @@ int plan_read_ahead(int processors);
 int read_ahead_workers();
 
 // Starts the reader and workers worker threads (1 to read_ahead_max_workers) on the
-// open log. false when threads cannot be had: the caller then reads line by line.
+// open log, or on the merge of several logs while one is active. false when threads
+// cannot be had: the caller then reads line by line.
 bool read_ahead_start(int workers);
 
 // The next line in log order, nullptr once the input has ended. The record may be

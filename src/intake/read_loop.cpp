@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "intake/log_input.h"
+#include "intake/log_merge.h"
 #include "intake/read_ahead.h"
 #include "lang/catalogue.h"
 
@@ -36,10 +37,27 @@ void count_outcome(read_counts& counts, record_outcome outcome) {
 // With Debug, the dropped rest of an over-long line is shown as it is read.
 void echo_dropped(const char* text, bool last) { console_error(last ? "%s\n" : "%s", text); }
 
-template <typename Watch>
+// A bad record: numbered by the running count of records, or with several logs by its
+// log's name and its line number there. With Debug the line follows.
+void bad_record_message(unsigned long number, const line_origin* origin, const char* shown) {
+  if (origin != nullptr)
+    console_error("%s (%s, %s %lu)", msg_bad_record, merge_log_name(origin->log), msg_log_line,
+                  origin->line);
+  else
+    console_error("%s (%lu)", msg_bad_record, number);
+  if (shown != nullptr)
+    console_error(":\n%s\n", shown);
+  else
+    console_error("\n");
+}
+
+// The line-by-line loop over the log, or with merged over the merge of several logs.
+template <bool merged, typename Watch>
 read_counts read_lines(const Watch& watch) {
   read_counts counts;
-  while (const int length = log_read_line(line_buffer, line_size)) {
+  line_origin origin;
+  while (const int length = merged ? merge_read_line(line_buffer, line_size, origin)
+                                   : log_read_line(line_buffer, line_size)) {
     ++counts.read;
 
     if (length == line_size - 1) {
@@ -49,7 +67,10 @@ read_counts read_lines(const Watch& watch) {
         console_error(":\n%s", line_buffer);
       else
         console_error("\n");
-      log_drop_rest(line_buffer, line_size, Debug ? echo_dropped : nullptr);
+      if (merged)
+        merge_drop_rest(line_buffer, line_size, Debug ? echo_dropped : nullptr);
+      else
+        log_drop_rest(line_buffer, line_size, Debug ? echo_dropped : nullptr);
       continue;
     }
 
@@ -60,16 +81,13 @@ read_counts read_lines(const Watch& watch) {
     const int shaped = parse_line();
     watch.parsed(log_record);
     if (!shaped) {
-      if (counts.read == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
+      const unsigned long number = merged ? origin.line : counts.read;
+      if (number == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
         ++counts.ignored;
         console_info("%s\n", msg_header_record);
       } else {
         ++counts.bad;
-        console_error("%s (%lu)", msg_bad_record, counts.read);
-        if (Debug)
-          console_error(":\n%s\n", line_copy);
-        else
-          console_error("\n");
+        bad_record_message(counts.read, merged ? &origin : nullptr, Debug ? line_copy : nullptr);
       }
       continue;
     }
@@ -86,6 +104,8 @@ read_counts read_lines(const Watch& watch) {
 template <typename Watch>
 read_counts read_lines_ahead(const Watch& watch) {
   read_counts counts;
+  const bool merged = merge_active();
+  line_origin origin;
   while (parsed_line* line = read_ahead_next()) {
     ++counts.read;
 
@@ -103,7 +123,9 @@ read_counts read_lines_ahead(const Watch& watch) {
         console_info("%s\n", msg_header_record);
       } else {
         ++counts.bad;
-        console_error("%s (%lu)\n", msg_bad_record, counts.read);
+        origin.log = line->log;
+        origin.line = line->log_line;
+        bad_record_message(counts.read, merged ? &origin : nullptr, nullptr);
       }
       continue;
     }
@@ -119,7 +141,8 @@ read_counts read_lines_ahead(const Watch& watch) {
 template <typename Watch>
 read_counts read_with(int workers, const Watch& watch) {
   if (!Debug && workers > 0 && read_ahead_start(workers)) return read_lines_ahead(watch);
-  return read_lines(watch);
+  if (merge_active()) return read_lines<true>(watch);
+  return read_lines<false>(watch);
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ struct read_watch {
   void (*after_record)(const LogRecord& rec, record_outcome outcome) = nullptr;
 };
 
-// Reads the open log to its end. With workers above 0 and without Debug (whose
+// Reads the open log to its end, or the merge of several logs while one is active
+// (intake/log_merge): then a header is the first line of its own log, and a bad record
+// is numbered by its log's name and its line number there. With workers above 0 and without Debug (whose
 // messages show the raw lines) the lines are parsed ahead on that many worker threads
 // when the threads can be had; else line by line.
 read_counts read_log(int workers);

@@ -344,6 +344,16 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
   prep.agent_key = anode_key(rec.agent);
 }
 
+bool record_time_stamp(const char* date_text, char (&stamp)[15]) {
+  char d[date_size];
+  record_date time;
+  if (!read_date(date_text, d, time)) return false;
+  build_stamp(d, time.month, stamp);
+  const size_t used = std::strlen(stamp);
+  std::memset(stamp + used, 0, sizeof stamp - used);
+  return true;
+}
+
 record_outcome record_step() {
   record_prep prep;
   record_prepare(log_record, prep);

@@ -51,6 +51,11 @@ struct site_job {
 // so that the caller may read and release the site tables.
 extern void (*site_sync)();
 
+// The time of a date field as record_prepare reads it: false for a bad date, else the
+// 14 characters of the record's stamp (the order the accounting compares records in),
+// zero after a NUL among them so that they compare as the accounting's texts do.
+bool record_time_stamp(const char* date_text, char (&stamp)[15]);
+
 struct LogRecord;
 void record_prepare(LogRecord& rec, record_prep& prep);
 // With defer, the site adds are written into it instead of being made here.

@@ -134,6 +134,35 @@ TEST_F(OptionsTest, CommandLines) {
   }
 }
 
+// Every word after the options names a log; a "-" the scanner passes over right
+// after an option's argument names standard input all the same.
+TEST_F(OptionsTest, LogsAfterTheOptions) {
+  const struct {
+    std::vector<std::string> words;
+    std::vector<std::string> logs;
+  } cases[] = {
+      {{}, {}},
+      {{"-p", "a.log"}, {"a.log"}},
+      {{"-p", "a.log.1", "a.log", "-d"}, {"a.log.1", "a.log", "-d"}},
+      {{"-d", "-", "b.log"}, {"-", "b.log"}},
+      {{"-o", "out", "-"}, {"-"}},
+      {{"-o", "out", "-", "a.log", "-"}, {"-", "a.log", "-"}},
+      {{"-oout", "-", "a.log"}, {"-", "a.log"}},
+      {{"-o", "-", "a.log"}, {"a.log"}},  // the dash is the option's argument
+      {{"--", "-p"}, {"-p"}},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += w + " ";
+    SCOPED_TRACE(line);
+    argument_vector args(c.words);
+    apply_command_line(args);
+    std::vector<std::string> logs;
+    for (const char* log : command_logs(args.argc(), args.argv())) logs.emplace_back(log);
+    EXPECT_EQ(logs, c.logs);
+  }
+}
+
 TEST_F(OptionsTest, ListOptionsAppend) {
   struct {
     const char* option;

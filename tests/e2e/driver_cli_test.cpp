@@ -84,8 +84,9 @@ TEST(DriverCli, LogThatCannotBeOpened) {
     } cases[] = {
         {{"-Q", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
         {{"missing.log"}, banner, std::string(e.log_open_error) + " missing.log\n"},
-        // A lone dash after a flag is the log's name.
-        {{"-q", "-d", "-"}, "", std::string(e.log_open_error) + " -\n"},
+        // A lone dash names standard input, which opens; the missing log among several
+        // is named and none is read.
+        {{"-q", "-d", "-", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
         // The log is looked for before the output directory is entered.
         {{"-q", "-o", "out", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
     };

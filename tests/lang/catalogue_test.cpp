@@ -29,6 +29,8 @@ TEST(EnglishCatalogue, SampleTexts) {
   EXPECT_STREQ(msg_title, "Usage Statistics for");
   EXPECT_STREQ(msg_trunc_string, "Warning: String exceeds storage size");
   EXPECT_STREQ(msg_gzip_error, "Error: Damaged compressed log file");
+  EXPECT_STREQ(msg_log_line, "line");
+  EXPECT_STREQ(msg_stdin_twice, "Error: Standard input named more than once");
   EXPECT_STREQ(msg_reading_run_data, "Reading previous run data..");
   EXPECT_STREQ(msg_history_not_found, "History file not found...");
   EXPECT_STREQ(msg_unique_urls, "Total Unique URL's");

@@ -30,9 +30,13 @@ inline void expect_catalogue(edition e) {
     ASSERT_NE(have, nullptr) << want.name;
     EXPECT_STREQ(have->text, pick(e, want.en, want.de)) << want.name;
   }
-  // ... and the catalogue holds nothing unexpected beyond the gzip message.
+  // ... and the catalogue holds nothing unexpected beyond the messages of compressed
+  // and several logs (checked in each edition's own tests).
+  const char* const beyond[] = {"msg_gzip_error", "msg_log_line", "msg_stdin_twice"};
   for (const catalogue_text& t : all_catalogue_texts) {
-    if (std::strcmp(t.name, "msg_gzip_error") == 0) continue;
+    bool extra = false;
+    for (const char* name : beyond) extra = extra || std::strcmp(t.name, name) == 0;
+    if (extra) continue;
     bool known = false;
     for (const expected_entry& want : expected_catalogue)
       known = known || std::strcmp(t.name, want.name) == 0;

@@ -52,6 +52,8 @@ const char msg_generating_report[] = "Erzeuge Bericht f\xfcr";
 const char msg_generating_summary[] = "Erzeuge Zusammenfassung";
 const char msg_file_open_error[] = "Fehler: Kann Datei nicht \xf6" "ffnen.";
 const char msg_gzip_error[] = "Fehler: Komprimierte Protokolldatei besch\xe4" "digt.";
+const char msg_log_line[] = "Zeile";
+const char msg_stdin_twice[] = "Fehler: Standardeingabe mehrfach angegeben.";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

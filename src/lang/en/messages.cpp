@@ -51,6 +51,8 @@ const char msg_generating_report[] = "Generating report for";
 const char msg_generating_summary[] = "Generating summary report";
 const char msg_file_open_error[] = "Error: Unable to open file";
 const char msg_gzip_error[] = "Error: Damaged compressed log file";
+const char msg_log_line[] = "line";
+const char msg_stdin_twice[] = "Error: Standard input named more than once";
 
 // Usage text.
 const char msg_usage[] = "Usage";

@@ -26,6 +26,8 @@ TEST(GermanCatalogue, UmlautsAreSingleLatin1Bytes) {
   EXPECT_STREQ(msg_trunc_string, "Warnung: \xdc" "berlangen Text abgeschnitten");
   EXPECT_STREQ(msg_file_open_error, "Fehler: Kann Datei nicht \xf6" "ffnen.");
   EXPECT_STREQ(msg_gzip_error, "Fehler: Komprimierte Protokolldatei besch\xe4" "digt.");
+  EXPECT_STREQ(msg_log_line, "Zeile");
+  EXPECT_STREQ(msg_stdin_twice, "Fehler: Standardeingabe mehrfach angegeben.");
   EXPECT_STREQ(msg_menu_countries, "L\xe4nder");
   EXPECT_STREQ(msg_restore_error, "Error: Unable to restore run data");
   EXPECT_STREQ(msg_country_usage, "Anfragen aus Laendern im Monat");
