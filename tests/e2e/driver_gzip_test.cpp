@@ -1,6 +1,6 @@
 // Compressed logs: read like the plain log from a file or standard input, members
-// concatenated; a damaged stream ends the run with status 1 and writes nothing of the
-// end of the run (no pages, no history, no state).
+// concatenated, zero padding after the last; a damaged stream ends the run with
+// status 1 and writes nothing of the end of the run (no pages, no history, no state).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -39,6 +39,8 @@ TEST(DriverGzip, ReadsLikeThePlainLog) {
       {"one member", plain, packed},
       // The second copy is older than the first one's last hour: ignored records.
       {"two members", plain + plain, packed + packed},
+      // Zero bytes after the last member, as some copy and backup tools leave them.
+      {"zero padding", plain, packed + std::string(4096, '\0')},
   };
   for (const auto& c : cases) {
     for (bool from_stdin : {false, true}) {
@@ -71,6 +73,8 @@ TEST(DriverGzip, DamagedLogWritesNothing) {
       {"cut short", TALLYVANE_EN, packed.substr(0, packed.size() - 6), false,
        "Error: Damaged compressed log file access.log\n"},
       {"damaged data", TALLYVANE_EN, flipped, false,
+       "Error: Damaged compressed log file access.log\n"},
+      {"a byte after zero padding", TALLYVANE_EN, packed + std::string(100, '\0') + "x", false,
        "Error: Damaged compressed log file access.log\n"},
       {"standard input", TALLYVANE_EN, packed.substr(0, packed.size() - 6), true,
        "Error: Damaged compressed log file STDIN\n"},
