@@ -7,6 +7,7 @@
 // at the start; nothing is allocated per line.
 #include "intake/log_merge.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -17,6 +18,10 @@
 
 namespace {
 
+struct time_key {
+  uint64_t high, low;  // the stamp's characters 0 to 7 and 8 to 13, first one highest
+};
+
 struct log_head {
   log_stream* stream = nullptr;
   const char* name = nullptr;
@@ -24,7 +29,7 @@ struct log_head {
   int length = 0;            // of the line waiting in text; 0 once the log has ended
   bool timed = false;        // the line has a valid time, in key
   bool rest_pending = false; // an over-long line whose rest is still in the stream
-  char key[14] = {};
+  time_key key = {};
   char text[line_size];
 };
 
@@ -39,15 +44,81 @@ struct merge_state {
 
 merge_state* active = nullptr;
 
-// The time key of a line: the stamp of its date when the parser finds the shape of a
-// log line and the date is good, as the read loop would.
-bool line_key(merge_state& m, const char* text, char (&key)[14]) {
-  std::memcpy(m.scratch, text, std::strlen(text) + 1);
-  parse_notes notes;
-  if (parse_fields(m.scratch, m.record, notes) == 0) return false;
+// A stamp as two numbers that compare as its characters do.
+time_key key_of(const char (&stamp)[15]) {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  for (int i = 0; i < 8; ++i) high = high << 8 | static_cast<unsigned char>(stamp[i]);
+  for (int i = 8; i < 14; ++i) low = low << 8 | static_cast<unsigned char>(stamp[i]);
+  return {high, low};
+}
+
+constexpr bool plain_char(unsigned char c) {
+  return c != '\0' && c != ' ' && c != '"' && c != '(' && c != ')' && c != '[' && c != ']';
+}
+
+struct plain_chars {
+  bool plain[256];
+  constexpr plain_chars() : plain() {
+    for (int c = 0; c < 256; ++c) plain[c] = plain_char(static_cast<unsigned char>(c));
+  }
+};
+
+constexpr plain_chars plain_class;
+
+// The date field of a line of the usual shape, found without splitting it: three fields
+// of plain characters each ended by one blank, a bracketed date without quotes,
+// parentheses or brackets inside, a blank, and a quoted request followed by a blank and
+// more. For such a line the parser's split and field walk find exactly this date field
+// and the shape of a log line; every other line goes through the parser itself.
+// Returns the length of the date field (its first 28 characters are the parser's
+// date_text) and where it starts, or 0 when the line is not of the usual shape.
+size_t usual_date(const char* text, const char*& date) {
+  const char* p = text;
+  for (int field = 0; field < 3; ++field) {
+    while (plain_class.plain[static_cast<unsigned char>(*p)]) ++p;
+    if (*p != ' ') return 0;
+    ++p;
+  }
+  if (*p != '[') return 0;
+  date = p;
+  for (++p; *p != ']'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c != ' ' && !plain_class.plain[c]) return 0;
+  }
+  ++p;
+  if (p[0] != ' ' || p[1] != '"') return 0;
+  const char* close = std::strchr(p + 2, '"');
+  if (close == nullptr || close[1] != ' ' || close[2] == '\0') return 0;
+  return static_cast<size_t>(p - date);
+}
+
+// The stamp of a line's date when the parser finds the shape of a log line and the
+// date is good, as the read loop would; scratch and record take the parser's work
+// for a line of another shape.
+bool line_stamp(const char* text, char* scratch, LogRecord& record, char (&stamp)[15]) {
+  char date_text[date_size];
+  const char* field = nullptr;
+  size_t length = usual_date(text, field);
+  if (length != 0) {
+    if (length > date_size - 1) length = date_size - 1;
+    std::memcpy(date_text, field, length);
+    date_text[length] = '\0';
+    // The parser's own check of the date field's start.
+    if (date_text[1] == '\0' || date_text[2] == '\0' || date_text[3] != '/') return false;
+  } else {
+    std::memcpy(scratch, text, std::strlen(text) + 1);
+    parse_notes notes;
+    if (parse_fields(scratch, record, notes) == 0) return false;
+    std::memcpy(date_text, record.date_text, sizeof date_text);
+  }
+  return record_time_stamp(date_text, stamp);
+}
+
+bool line_key(merge_state& m, const char* text, time_key& key) {
   char stamp[15];
-  if (!record_time_stamp(m.record.date_text, stamp)) return false;
-  std::memcpy(key, stamp, sizeof key);
+  if (!line_stamp(text, m.scratch, m.record, stamp)) return false;
+  key = key_of(stamp);
   return true;
 }
 
@@ -72,8 +143,8 @@ bool before(const merge_state& m, int a, int b) {
   const log_head& y = m.heads[static_cast<size_t>(b)];
   if (x.timed != y.timed) return !x.timed;
   if (x.timed) {
-    const int order = std::memcmp(x.key, y.key, sizeof x.key);
-    if (order != 0) return order < 0;
+    if (x.key.high != y.key.high) return x.key.high < y.key.high;
+    if (x.key.low != y.key.low) return x.key.low < y.key.low;
   }
   return a < b;
 }
@@ -188,6 +259,12 @@ const char* merge_log_name(int log) {
 bool merge_log_failed(int log) {
   if (active == nullptr || log < 0 || log >= merge_log_count()) return false;
   return log_stream_failed(*active->heads[static_cast<size_t>(log)].stream);
+}
+
+bool merge_line_stamp(const char* line, char (&stamp)[15]) {
+  static char scratch[line_size];
+  static LogRecord record;
+  return line_stamp(line, scratch, record, stamp);
 }
 
 void merge_stop() {

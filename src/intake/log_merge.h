@@ -39,5 +39,10 @@ const char* merge_log_name(int log);
 // true when the log ended early because its compressed input is damaged or cut short.
 bool merge_log_failed(int log);
 
+// The time a line is merged by: false when it has none, else its record stamp as
+// record_prepare makes it (zero after a NUL among its 14 characters). Uses buffers of
+// its own, so it runs on one thread at a time.
+bool merge_line_stamp(const char* line, char (&stamp)[15]);
+
 // Closes every stream and ends the merge (safe to call twice).
 void merge_stop();

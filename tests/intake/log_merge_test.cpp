@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "intake/compressors.h"
 #include "intake/log_input.h"
 #include "intake/parser.h"
+#include "intake/record.h"
 
 namespace {
 
@@ -88,6 +91,74 @@ TEST(LogMerge, Order) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(merged(c.logs), c.expected);
+  }
+}
+
+// The merge's time of a line is the accounting's view of it: a line the parser and the
+// date reading take has the stamp record_prepare makes, any other has none. Lines of
+// many shapes, and every one of them changed at each place into a character the split
+// treats specially.
+TEST(LogMerge, LineTimeIsTheAccountingsView) {
+  const std::vector<std::string> bases = {
+      line("h1", "08/May/2025:07:01:16 +0000"),
+      "h1 - - [08/May/2025:07:01:16 +0000] \"GET / HTTP/1.0\" 200 1 \"-\" \"Agent (X11; a b)\"\n",
+      "h1  - - [08/May/2025:07:01:16 +0000] \"GET /\" 200\n",
+      "h(1 - - [08/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 \"a b\" - [08/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 - [x [08/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 - - x[08/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 - - [08/May/2025:07:01:16 +0000]x \"GET /\" 200 1\n",
+      "h1 - - [08/May/2025:07:01:16 +0000 extra long zone text] \"GET /\" 200 1\n",
+      "h1 - - [08/May/2025] \"GET /\" 200 1\n",
+      "h1 - - [8/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 - - [08/May/2025:07:01:16 +0000] \"GET /\"\n",
+      "h1 - - [08/May/2025:07:01:16 +0000] \"GET /\" \n",
+      "h1 - - [08/May/2025:07:01:16 +0000] \"GET /\" 2",
+      "h1 - - [08/May/2025:07:01:16 +0000] \"GET / 200 1\n",
+      "h1 - - [08/May/2025:07:01:16 +0000] GET / 200 1\n",
+      "h1 - - [08/May/2025:25:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 - - [08/May/2025:07:60:16 +0000] \"GET /\" 200 1\n",
+      "h1 - - [32/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "h1 - - [08/May/20250:07:01:16 +0000] \"GET /\" 200 1\n",
+      "[08/May/2025:07:01:16 +0000] \"GET /\" 200 1\n",
+      "format=%h %l %u %t \"%r\" %s %b\n",
+      "",
+  };
+  const char specials[] = {' ', '"', '(', ')', '[', ']', '\0', 'x', '/', '9'};
+  std::vector<std::string> lines = bases;
+  for (const std::string& base : bases) {
+    for (size_t at = 0; at < base.size(); ++at) {
+      for (char c : specials) {
+        std::string changed = base;
+        changed[at] = c;
+        lines.push_back(changed);
+      }
+    }
+  }
+  std::mt19937 random(5);
+  for (int i = 0; i < 2000; ++i) {
+    std::string changed = bases[1];
+    for (int k = 0; k < 3; ++k) changed[random() % changed.size()] = specials[random() % sizeof specials];
+    lines.push_back(changed);
+  }
+  for (const std::string& text : lines) {
+    SCOPED_TRACE(text);
+    char copy[line_size];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    LogRecord rec;
+    parse_notes notes;
+    record_prep prep;
+    const bool shaped = parse_fields(copy, rec, notes) != 0;
+    if (shaped) record_prepare(rec, prep);
+    char stamp[15];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    const bool timed = merge_line_stamp(copy, stamp);
+    ASSERT_EQ(timed, shaped && prep.date_ok);
+    if (timed) {
+      EXPECT_EQ(std::string(stamp), std::string(prep.stamp));
+    }
   }
 }
 
