@@ -8,6 +8,7 @@
 # Usage: bench/run.sh [--quick] [--check] [--profile] [--reps N] [--peer-reps N]
 #                     [--skip-big-peers] [--no-install] [--baseline PATH] [--report-only]
 #                     [--logs "log1 log5 ..."] [--pin-cpu N]
+#                     [--merge]
 # Run as root, or as a user with sudo (for the package installs), on Debian.
 set -euo pipefail
 
@@ -26,11 +27,14 @@ usage: bench/run.sh [options]
   --report-only     measure nothing: write the results from the runs kept in bench/work/out
   --logs "LIST"     measure only these logs (log1 .. log6, log4m); the others' figures are n/a
   --pin-cpu N       the processor the pinned runs are bound to (default 0)
+  --merge           only the several-logs measurement: three logs of 1,000,000 lines over
+                    the same month in one run against one run over the pre-merged file
+                    (generated into a temporary directory); its section of bench/RESULTS.md
 EOF
 }
 
 QUICK=0 CHECK_ONLY=0 PROFILE=0 REPS=5 PEER_REPS=3 BIG_PEERS=1 INSTALL=1 BASELINE= REPORT_ONLY=0
-ONLY="" PIN_CPU=0
+ONLY="" PIN_CPU=0 MERGE=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) QUICK=1 ;;
@@ -44,6 +48,7 @@ while [ $# -gt 0 ]; do
     --report-only) REPORT_ONLY=1 INSTALL=0 ;;
     --logs) ONLY=" ${2:?} "; shift ;;
     --pin-cpu) PIN_CPU=${2:?}; shift ;;
+    --merge) MERGE=1 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
     esac
@@ -96,6 +101,84 @@ if ! (cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=
       cmake --build "$BUILD" --target tallyvane -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))") >"$WORK/build.log" 2>&1; then
     TV_OK=0
     say "tallyvane did not build (see $(rel "$WORK/build.log")); measuring the peers only"
+fi
+
+# ---- several logs in one run ---------------------------------------------------------
+# Three servers' logs of the same month, named in one run, against one run over the
+# same lines merged into one file (sort -m keeps the order of equal times by file,
+# as the program does). The figures go between the merge markers of bench/RESULTS.md,
+# which the full run keeps.
+MERGE_BEGIN='<!-- merge:begin -->' MERGE_END='<!-- merge:end -->'
+if [ "$MERGE" -eq 1 ]; then
+    [ "$TV_OK" -eq 1 ] || exit 1
+    MTMP=$(mktemp -d)
+    trap 'rm -rf "$MTMP"' EXIT
+    MARGS="--lines 1000000 --months 1 --sites 50000 --urls 20000"
+    for seed in 1 2 3; do
+        say "generating server$seed.log: $MARGS --seed $seed"
+        # shellcheck disable=SC2086
+        "$GEN" $MARGS --seed "$seed" >"$MTMP/server$seed.log"
+    done
+    LC_ALL=C sort -m -s -k4,4 "$MTMP"/server{1,2,3}.log >"$MTMP/merged.log"
+    mkdir -p "$MTMP/run"
+    # mtimed KIND REP ARGS...: elapsed, user + system CPU seconds and peak KB into M_*.
+    declare -A M_T M_C M_M
+    mtimed() {
+        local kind=$1 rep=$2 out=$MTMP/out-$1-$2
+        shift 2
+        rm -rf "$out" && mkdir -p "$out"
+        cat "$MTMP"/*.log >/dev/null
+        /usr/bin/time -f "%e %U %S %M" -o "$MTMP/time" env -C "$MTMP/run" "$TV" -Q -o "$out" "$@"
+        read -r e u s m <"$MTMP/time"
+        M_T[$kind]+="$e " M_C[$kind]+="$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }') " M_M[$kind]+="$m "
+    }
+    for rep in $(seq 1 "$REPS"); do
+        say "run $rep of $REPS: three logs, then the merged file"
+        mtimed several "$rep" "$MTMP"/server{1,2,3}.log
+        mtimed single "$rep" "$MTMP/merged.log"
+    done
+    mmed() { echo "$1" | tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+    same=no
+    sed -i 's/[0-9][0-9]-[A-Z][a-z][a-z]-[0-9]\{4\} [0-9][0-9]:[0-9][0-9] [A-Z]*/TIME/' "$MTMP"/out-*-1/*.html
+    diff -r "$MTMP/out-several-1" "$MTMP/out-single-1" >/dev/null && same=yes
+    st=$(mmed "${M_T[several]}") sc=$(mmed "${M_C[several]}") sm=$(mmed "${M_M[several]}")
+    ot=$(mmed "${M_T[single]}") oc=$(mmed "${M_C[single]}") om=$(mmed "${M_M[single]}")
+    tr=$(awk -v a="$st" -v b="$ot" 'BEGIN { printf "%.2f", a / b }')
+    cr=$(awk -v a="$sc" -v b="$oc" 'BEGIN { printf "%.2f", a / b }')
+    mr=$(awk -v a="$sm" -v b="$om" 'BEGIN { printf "%.2f", a / b }')
+    ok() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? "met" : "NOT met" }'; }
+    block=$MTMP/block.md
+    {
+        echo "$MERGE_BEGIN"
+        echo "## Several logs in one run"
+        echo
+        echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores available; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+        echo "- Logs: three of \`gen_log $MARGS --seed 1|2|3\` (3,000,000 lines, March 2024), generated into a temporary directory; the single file is the same lines merged with \`sort -m -s -k4,4\`"
+        echo "- Runs: \`tallyvane -Q -o OUT server1.log server2.log server3.log\` against \`tallyvane -Q -o OUT merged.log\`, alternating, median of $REPS runs each under GNU time; pages, charts, index and history identical: $same"
+        echo
+        echo "| Run | Elapsed s | CPU s (user + system) | Peak MB |"
+        echo "|---|---:|---:|---:|"
+        echo "| three logs | $st | $sc | $(awk -v k="$sm" 'BEGIN { printf "%.1f", k / 1024 }') |"
+        echo "| one merged file | $ot | $oc | $(awk -v k="$om" 'BEGIN { printf "%.1f", k / 1024 }') |"
+        echo
+        echo "| Target | Figure | Limit | Result |"
+        echo "|---|---:|---:|---|"
+        echo "| Three logs against the merged file: time | $tr | 1.15 | $(ok "$tr" 1.15) |"
+        echo "| Three logs against the merged file: peak memory | $mr | 1.20 | $(ok "$mr" 1.20) |"
+        echo "| Three logs against the merged file: CPU time (recorded, no target) | $cr | | |"
+        echo "$MERGE_END"
+    } >"$block"
+    if grep -q "$MERGE_BEGIN" "$BENCH/RESULTS.md" 2>/dev/null; then
+        awk -v blk="$block" -v b="$MERGE_BEGIN" -v e="$MERGE_END" '
+            $0 == b { while ((getline l < blk) > 0) print l; skip = 1; next }
+            $0 == e { skip = 0; next }
+            !skip' "$BENCH/RESULTS.md" >"$BENCH/RESULTS.md.tmp"
+    else
+        { cat "$BENCH/RESULTS.md" 2>/dev/null; echo; cat "$block"; } >"$BENCH/RESULTS.md.tmp"
+    fi
+    mv "$BENCH/RESULTS.md.tmp" "$BENCH/RESULTS.md"
+    cat "$block"
+    exit 0
 fi
 
 # ---- logs ------------------------------------------------------------------------
@@ -490,6 +573,11 @@ machine() {
     for note in "${STATUS_NOTE[@]+"${STATUS_NOTE[@]}"}"; do echo; echo "$note"; done
     [ "$TV_OK" -eq 1 ] || { echo; echo "Tallyvane did not build: its columns are empty."; }
     [ "$TV_FAILED" -eq 0 ] || { echo; echo "Tallyvane failed on at least one log: see bench/work/out/."; }
+    # The several-logs section (--merge) stays as it was measured.
+    if [ "$QUICK" -eq 0 ] && grep -q "$MERGE_BEGIN" "$RESULTS" 2>/dev/null; then
+        echo
+        awk -v b="$MERGE_BEGIN" -v e="$MERGE_END" '$0 == b { on = 1 } on { print } $0 == e { on = 0 }' "$RESULTS"
+    fi
 } >"$RESULTS.tmp"
 mv "$RESULTS.tmp" "$RESULTS"
 cat "$RESULTS"
