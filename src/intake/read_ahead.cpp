@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "intake/log_input.h"
-#include "intake/processors.h"
 #include "intake/log_merge.h"
+#include "intake/processors.h"
 #include "base/settings.h"
 #include "base/nlist.h"
 #include "stats/tables.h"
