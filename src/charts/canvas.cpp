@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "charts/charts.h"
 #include "lang/catalogue.h"
 #include "lang/tables.h"
@@ -31,10 +32,6 @@ constexpr rgb palette[8] = {
     {255, 128, 0},    // orange
     {0, 0, 255},      // blue
     {255, 0, 0},      // red
-};
-
-struct file_closer {
-  void operator()(FILE* file) const { std::fclose(file); }
 };
 
 unsigned char* glyphs(const char* text) {
@@ -80,8 +77,13 @@ void draw_text(gdImagePtr image, gdFontPtr font, int x, int y, const char* text,
 }
 
 void write_chart(gdImagePtr image, const char* file_name) {
-  std::unique_ptr<FILE, file_closer> file(std::fopen(file_name, "wb"));
-  if (file) gdImageGif(image, file.get());
+  atomic_file file;
+  if (!atomic_open(file, file_name)) {
+    output_failed(msg_file_open_error, file_name, file.error);
+    return;
+  }
+  gdImageGif(image, file.stream);
+  if (!atomic_commit(file, true)) output_failed(msg_write_error, file_name, file.error);
 }
 
 }  // namespace charts

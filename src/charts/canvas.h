@@ -39,8 +39,9 @@ void chart_scale_label(gdImagePtr image, int x, int top, const char* text);
 // Horizontal text in a gd font; the bytes are drawn as 8-bit glyph codes.
 void draw_text(gdImagePtr image, gdFontPtr font, int x, int y, const char* text, int colour);
 
-// Writes the image as GIF to file_name (mode "wb"); a file that cannot be opened
-// is silently skipped.
+// Writes the image as GIF to file_name through an atomic_file: the chart replaces
+// the file of that name only when written completely. A file that cannot be made or
+// written is reported (output_failed) and the previous one stays as it was.
 void write_chart(gdImagePtr image, const char* file_name);
 
 }  // namespace charts

@@ -1,6 +1,7 @@
 // The GIF charts, drawn with gd on a common canvas and written into the current
 // directory. Each call draws, writes and destroys its image; a file that cannot be
-// opened is silently not written. All return 0.
+// written is reported with its reason and counted in output_failures, and the previous
+// chart of that name stays as it was. All return 0.
 #pragma once
 #include <cstdint>
 

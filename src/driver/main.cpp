@@ -4,6 +4,7 @@
 // state, summary). It is the only place that ends the process with a status.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "driver/config.h"
+#include "base/atomic_file.h"
 #include "base/console.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
@@ -122,6 +124,9 @@ void print_summary(const read_counts& counts, std::time_t start, std::time_t fin
 
 int main(int argc, char* argv[]) {
   month_report = report_finished_month;
+  // A write beyond the file-size limit fails with EFBIG, which the file writers report,
+  // instead of ending the process half way through the run.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // Settings: built-in alias, configuration file, then the command line.
   nlist_add("index.", &index_alias_list);
@@ -229,14 +234,12 @@ int main(int argc, char* argv[]) {
     (void)write_month_page();
     (void)write_index_page();
     history_write();
-    if (Incremental && state_save() != 0) {
-      // The state is written atomically: a failed save leaves the last complete
-      // state file in place, so it is kept rather than deleted.
-      console_error("%s\n", msg_save_error);
-    }
+    // The state is written atomically: a failed save (reported by state_save) leaves
+    // the last complete state file in place.
+    if (Incremental) (void)state_save();
   }
 
   const std::time_t finish = std::time(nullptr);
   if (TimeMe || verbosity == 2) print_summary(counts, start, finish);
-  return 0;
+  return output_failures != 0 ? 2 : 0;  // an output file could not be written
 }

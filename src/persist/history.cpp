@@ -11,7 +11,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
-#include "persist/atomic_file.h"
+#include "base/atomic_file.h"
 #include "stats/model.h"
 
 namespace {
@@ -82,7 +82,7 @@ void history_read() {
 void history_write() {
   atomic_file file;
   if (!atomic_open(file, HistoryName)) {
-    console_error("%s %s\n", msg_history_write_error, HistoryName);
+    output_failed(msg_history_write_error, HistoryName, file.error);
     return;
   }
   console_info("%s\n", msg_saving_history);
@@ -96,7 +96,5 @@ void history_write() {
                       static_cast<unsigned long>(history_sites[i]), history_kbytes[i],
                       history_first_day[i], history_last_day[i]) >= 0;
   }
-  if (!atomic_commit(file, ok)) {
-    console_error("%s %s\n", msg_history_write_error, HistoryName);
-  }
+  if (!atomic_commit(file, ok)) output_failed(msg_history_write_error, HistoryName, file.error);
 }

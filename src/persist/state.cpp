@@ -24,7 +24,7 @@
 #include "lang/catalogue.h"
 #include "lang/tables.h"
 #include "stats/tallies.h"
-#include "persist/atomic_file.h"
+#include "base/atomic_file.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -477,7 +477,10 @@ void back_to_start() {
 
 int state_save() {
   atomic_file file;
-  if (!atomic_open(file, IncrementalName)) return 1;
+  if (!atomic_open(file, IncrementalName)) {
+    output_failed(msg_save_error, IncrementalName, file.error);
+    return 1;
+  }
 
   char clock_text[64];
   std::snprintf(clock_text, sizeof clock_text, "%02d/%02d/%04d %02d:%02d:%02d", clock_month,
@@ -485,7 +488,9 @@ int state_save() {
   console_info("%s [%s]\n", msg_saving_run_data, clock_text);
 
   bool ok = write_state(file.stream);
-  return atomic_commit(file, ok) ? 0 : 1;
+  if (atomic_commit(file, ok)) return 0;
+  output_failed(msg_save_error, IncrementalName, file.error);
+  return 1;
 }
 
 int state_restore() {

@@ -3,7 +3,8 @@
 // the start of the next. Written atomically (temporary file, then rename).
 #pragma once
 
-// 0 on success, 1 on any failure (the previous file then stays as it was).
+// 0 on success, 1 on any failure (reported through output_failed; the previous file
+// then stays as it was).
 int state_save();
 
 // 0 when restored or when no file exists; 1 to 12 when the file is not a complete

@@ -1,7 +1,7 @@
 // The page frame: report_file, the time text, the head and foot that every report
 // page shares (with the operator's HTML lists), and HTML escaping of names taken from
 // the log. Writes into report_file only; never opens or closes a page by itself except
-// through page_output.
+// through page_output, which replaces a page only once it is written completely.
 #include "report/frame.h"
 
 #include <cstring>
@@ -170,12 +170,18 @@ const char* html_escape(const char* text, char* out, size_t out_size) {
 }
 
 page_output::page_output(const char* file_name) {
-  stream_ = std::fopen(file_name, "w");
-  if (stream_) report_file = stream_;
+  if (atomic_open(file_, file_name))
+    report_file = file_.stream;
+  else
+    output_failed(msg_file_open_error, file_name, file_.error);
 }
 
-page_output::~page_output() {
-  if (!stream_) return;
-  std::fclose(stream_);
-  if (report_file == stream_) report_file = nullptr;
+bool page_output::finish() {
+  if (!file_.stream) return false;
+  if (report_file == file_.stream) report_file = nullptr;
+  if (atomic_commit(file_, true)) return true;
+  output_failed(msg_write_error, file_.target, file_.error);
+  return false;
 }
+
+page_output::~page_output() { (void)finish(); }

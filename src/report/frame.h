@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 
+#include "base/atomic_file.h"
 #include "base/numbers.h"
 
 extern FILE* report_file;  // the page being written; one page open at a time
@@ -32,16 +33,21 @@ void write_page_foot();
 // result is always terminated and cut at a whole character. Returns out.
 const char* html_escape(const char* text, char* out, size_t out_size);
 
-// A report page opened for writing as report_file for the life of the object; the
-// destructor closes it and clears report_file. ok() is false when it cannot be opened.
+// A report page opened for writing as report_file for the life of the object, through
+// an atomic_file: finish() or else the destructor commits it (the page replaces the file of its name only
+// when written completely) and clears report_file. ok() is false when it cannot be
+// opened. Either failure is reported with the file name and the reason and counted in
+// output_failures; the previous page of that name then stays as it was.
 class page_output {
  public:
   explicit page_output(const char* file_name);
   ~page_output();
   page_output(const page_output&) = delete;
   page_output& operator=(const page_output&) = delete;
-  bool ok() const { return stream_ != nullptr; }
+  bool ok() const { return file_.stream != nullptr; }
+  // Commits the page now; true when it replaced the file of its name.
+  bool finish();
 
  private:
-  FILE* stream_ = nullptr;
+  atomic_file file_;
 };

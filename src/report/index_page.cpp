@@ -64,10 +64,7 @@ int write_index_page() {
   char page_name[512];
   std::snprintf(page_name, sizeof page_name, "index.%s", extension);
   page_output page(page_name);
-  if (!page.ok()) {
-    console_error("%s %s!\n", msg_file_open_error, page_name);
-    return 1;
-  }
+  if (!page.ok()) return 1;  // reported by page_output
 
   write_page_head(msg_last_12_months);
   std::fprintf(report_file, "<IMG SRC=\"usage.gif\" ALT=\"%s\" HEIGHT=256 WIDTH=512><P>\n", title);
@@ -144,5 +141,5 @@ int write_index_page() {
   write_spacer();
   std::fprintf(report_file, "</TABLE>\n");
   write_page_foot();
-  return 0;
+  return page.finish() ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // first, from the history slots.
 #pragma once
 
-// 0 written, 1 when the file cannot be opened.
+// 0 written, 1 when the file cannot be opened or written completely (reported; the
+// previous page stays).
 int write_index_page();
 
 // The month the year chart begins with: the month after the newest month held in the

@@ -65,10 +65,7 @@ int write_month_page() {
   if (HourlyGraph) hourly_chart(hourly_name, hourly_title, hour_hits, hour_files);
 
   page_output page(page_name);
-  if (!page.ok()) {
-    console_error("%s %s\n", msg_file_open_error, page_name);
-    return 1;
-  }
+  if (!page.ok()) return 1;  // reported by page_output
 
   // The site selection and the country sums walk the whole site table: they run beside
   // the sections before theirs.
@@ -100,7 +97,7 @@ int write_month_page() {
   if (TopCountries != 0) write_top_countries();
 
   write_page_foot();
-  return 0;
+  return page.finish() ? 0 : 1;
 }
 
 void write_page_menu() {

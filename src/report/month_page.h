@@ -2,7 +2,8 @@
 // its menu, summary, daily and hourly tables, top tables and country section.
 #pragma once
 
-// Writes the page of the month in clock_month/clock_year: 0 written, 1 not opened.
+// Writes the page of the month in clock_month/clock_year: 0 written, 1 when it could
+// not be opened or written completely (reported; the previous page stays).
 int write_month_page();
 
 void write_page_menu();

@@ -58,6 +58,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_generating_report", "Generating report for", "Erzeuge Bericht f\xfcr"},
     {"msg_generating_summary", "Generating summary report", "Erzeuge Zusammenfassung"},
     {"msg_file_open_error", "Error: Unable to open file", "Fehler: Kann Datei nicht \xf6" "ffnen."},
+    {"msg_write_error", "Error: Unable to write file", "Fehler: Kann Datei nicht schreiben."},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

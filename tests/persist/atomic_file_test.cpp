@@ -1,6 +1,6 @@
 // Replacing a file through a temporary beside it: the target changes only when every
 // step succeeded, and no temporary file outlives a commit.
-#include "persist/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

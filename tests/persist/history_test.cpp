@@ -155,7 +155,8 @@ TEST_F(HistoryTest, UnwritableFileIsReportedAndThePreviousOneKept) {
   history_write();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string(msg_history_write_error) + " missing_dir/tallyvane.hist\n");
+            std::string(msg_history_write_error) +
+                " missing_dir/tallyvane.hist: No such file or directory\n");
 
   // Writing fails part-way (the file size limit holds for root as well).
   HistoryName = "tallyvane.hist";
@@ -165,7 +166,7 @@ TEST_F(HistoryTest, UnwritableFileIsReportedAndThePreviousOneKept) {
     testing::internal::CaptureStderr();
     history_write();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string(msg_history_write_error) + " tallyvane.hist\n");
+              std::string(msg_history_write_error) + " tallyvane.hist: File too large\n");
   }
   EXPECT_EQ(read_file("tallyvane.hist"), previous);
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.hist"});
@@ -179,7 +180,7 @@ TEST_F(HistoryTest, UnwritableFileIsReportedAndThePreviousOneKept) {
     testing::internal::CaptureStderr();
     history_write();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string(msg_history_write_error) + " locked/tallyvane.hist\n");
+              std::string(msg_history_write_error) + " locked/tallyvane.hist: Permission denied\n");
     EXPECT_EQ(read_file("locked/tallyvane.hist"), previous);
     EXPECT_EQ(dir_entries("locked"), std::vector<std::string>{"tallyvane.hist"});
     chmod("locked", 0755);

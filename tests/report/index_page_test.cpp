@@ -109,14 +109,14 @@ TEST_F(IndexPage, EmptyHistoryHasNoRowsAndZeroTotals) {
   EXPECT_TRUE(exists("usage.gif"));
 }
 
-TEST_F(IndexPage, UnopenablePageReportsAndKeepsTheChart) {
+TEST_F(IndexPage, UnwritablePageReportsAndKeepsTheChart) {
   HTMLExtension = "htm";
   ASSERT_EQ(mkdir("index.htm", 0755), 0);
   verbosity = 2;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(write_index_page(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unable to open file index.htm!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unable to write file index.htm: Is a directory\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Generating summary report\n");
   EXPECT_TRUE(exists("usage.gif"));
   EXPECT_EQ(report_file, nullptr);

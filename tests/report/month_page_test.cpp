@@ -195,14 +195,15 @@ TEST_F(MonthPage, ResponseRowsOnlyForCodesThatCounted) {
   EXPECT_FALSE(contains(summary, "Code 200"));
 }
 
-TEST_F(MonthPage, UnopenablePageReportsAndLeavesHistoryAndChartsWritten) {
+TEST_F(MonthPage, UnwritablePageReportsAndLeavesHistoryAndChartsWritten) {
   clock_month = 3;
   clock_year = 1999;
   total_hits = 7;
   ASSERT_EQ(mkdir("usage_0399.html", 0755), 0);  // a directory stands in the way
   testing::internal::CaptureStderr();
   EXPECT_EQ(write_month_page(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unable to open file usage_0399.html\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unable to write file usage_0399.html: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory("usage_0399.html"));
   EXPECT_EQ(history_month[2], 3);
   EXPECT_EQ(history_hits[2], 7u);
   EXPECT_TRUE(exists("daily_usage_0399.gif"));

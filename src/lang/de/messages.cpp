@@ -51,6 +51,7 @@ const char msg_run_data_not_found[] = "Daten des letzten Programmlaufes nicht ge
 const char msg_generating_report[] = "Erzeuge Bericht f\xfcr";
 const char msg_generating_summary[] = "Erzeuge Zusammenfassung";
 const char msg_file_open_error[] = "Fehler: Kann Datei nicht \xf6" "ffnen.";
+const char msg_write_error[] = "Fehler: Kann Datei nicht schreiben.";
 const char msg_gzip_error[] = "Fehler: Komprimierte Protokolldatei besch\xe4" "digt.";
 const char msg_log_line[] = "Zeile";
 const char msg_stdin_twice[] = "Fehler: Standardeingabe mehrfach angegeben.";

@@ -50,6 +50,7 @@ const char msg_run_data_not_found[] = "Previous run data not found...";
 const char msg_generating_report[] = "Generating report for";
 const char msg_generating_summary[] = "Generating summary report";
 const char msg_file_open_error[] = "Error: Unable to open file";
+const char msg_write_error[] = "Error: Unable to write file";
 const char msg_gzip_error[] = "Error: Damaged compressed log file";
 const char msg_log_line[] = "line";
 const char msg_stdin_twice[] = "Error: Standard input named more than once";

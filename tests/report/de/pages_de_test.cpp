@@ -35,7 +35,7 @@ TEST_F(GermanPage, MessagesUseTheEditionsWords) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(write_index_page(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler: Kann Datei nicht \xf6" "ffnen. index.html!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler: Kann Datei nicht schreiben. index.html: Is a directory\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Erzeuge Zusammenfassung\n");
 }
 
