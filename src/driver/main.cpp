@@ -26,6 +26,7 @@
 #include "lang/tables.h"
 #include "stats/tallies.h"
 #include "persist/history.h"
+#include "persist/run_lock.h"
 #include "persist/state.h"
 #include "report/index_page.h"
 #include "report/month_page.h"
@@ -178,6 +179,10 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   console_info("%s %s\n", msg_output_in, OutputDir != nullptr ? OutputDir : msg_current_dir);
+
+  // One run at a time per output directory, from before the history and state are
+  // read to the end of the process.
+  (void)run_lock_take();
 
   if (HostName == nullptr) HostName = "localhost";
   console_info("%s '%s'\n", msg_hostname, HostName);

@@ -1,6 +1,11 @@
 // Incremental runs: a month's log processed in two runs with -p (the state file
 // carrying the month between them) ends in the same totals, series, response counts,
 // history line and table entries as one run over the whole log.
+#include <sys/file.h>
+
+#include <chrono>
+#include <thread>
+
 #include "e2e/persist_e2e.h"
 
 namespace persist_e2e {
@@ -47,6 +52,68 @@ TEST(PersistIncremental, TwoRunsSplitAtAnHourEqualOneRun) {
     EXPECT_FALSE(expected.tables[t].empty());
     EXPECT_EQ(got.tables[t], expected.tables[t]);
   }
+}
+
+// Polls until ready() holds; false after about ten seconds.
+template <typename Ready>
+bool wait_for(Ready ready) {
+  for (int i = 0; i < 10000; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST(PersistIncremental, ConcurrentRunsTakeTurnsAndLoseNothing) {
+  const std::vector<std::string> lines = generate_month({4000, 6, 300, 200, 150, 12});
+  const size_t split = next_hour_start(lines, lines.size() / 2);
+  temp_dir logs, out;
+  write_file(logs / "first.log", join(lines, 0, split));
+  write_file(logs / "second.log", join(lines, split, lines.size()));
+
+  // The test holds the output directory's lock: the first run must wait for it, and
+  // says so at level 2.
+  const std::string lock_path = out / ".tallyvane.lock";
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const std::string first_out = logs / "first.stdout", second_out = logs / "second.stdout";
+  const pid_t first = start_program(out.path, {"-p", logs / "first.log"}, first_out);
+  const char waiting[] = "Waiting for another run in this output directory to finish...\n";
+  ASSERT_TRUE(wait_for([&] { return read_file(first_out).find(waiting) != std::string::npos; }))
+      << read_file(first_out);
+  EXPECT_FALSE(exists(out / "tallyvane.hist")) << "the history was read before the lock";
+
+  // Once the first run has the lock, the second starts and must wait for its end.
+  ASSERT_EQ(::flock(lock, LOCK_UN), 0);
+  ASSERT_TRUE(wait_for([&] {
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      ::flock(lock, LOCK_UN);  // not taken yet
+      return false;
+    }
+    return true;
+  }));
+  ::close(lock);
+  const pid_t second = start_program(out.path, {"-p", logs / "second.log"}, second_out);
+  EXPECT_EQ(wait_program(first), 0);
+  EXPECT_EQ(wait_program(second), 0);
+
+  const std::string history = read_file(out / "tallyvane.hist");
+  EXPECT_EQ(history.rfind("3 1999 4000 ", 0), 0u) << history;
+  EXPECT_TRUE(exists(lock_path)) << "the lock file stays";
+}
+
+TEST(PersistIncremental, ALockFileThatCannotBeMadeIsAWarningOnly) {
+  temp_dir logs, out;
+  write_file(logs / "access.log", join(generate_month({10, 1, 3, 3, 3, 2}), 0, 10));
+  // A dangling link at the lock file's name is never followed (root included).
+  ASSERT_EQ(::symlink((logs / "planted").c_str(), (out / ".tallyvane.lock").c_str()), 0);
+  run_result run = run_program(out.path, {"-q", "-p", logs / "access.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "Warning: Unable to create lock file .tallyvane.lock: Too many levels of symbolic links\n");
+  EXPECT_TRUE(exists(out / "tallyvane.current"));
+  EXPECT_FALSE(exists(logs / "planted"));
 }
 
 }  // namespace

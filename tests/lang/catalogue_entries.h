@@ -58,6 +58,8 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_generating_summary", msg_generating_summary},
     {"msg_file_open_error", msg_file_open_error},
     {"msg_write_error", msg_write_error},
+    {"msg_lock_wait", msg_lock_wait},
+    {"msg_lock_error", msg_lock_error},
     {"msg_gzip_error", msg_gzip_error},
     {"msg_log_line", msg_log_line},
     {"msg_stdin_twice", msg_stdin_twice},

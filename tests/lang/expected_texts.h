@@ -59,6 +59,8 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_generating_summary", "Generating summary report", "Erzeuge Zusammenfassung"},
     {"msg_file_open_error", "Error: Unable to open file", "Fehler: Kann Datei nicht \xf6" "ffnen."},
     {"msg_write_error", "Error: Unable to write file", "Fehler: Kann Datei nicht schreiben."},
+    {"msg_lock_wait", "Waiting for another run in this output directory to finish...", "Warte auf das Ende eines anderen Laufs in diesem Ausgabeverzeichnis..."},
+    {"msg_lock_error", "Warning: Unable to create lock file", "Warnung: Kann Sperrdatei nicht anlegen."},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},
