@@ -395,6 +395,12 @@ inline int read_line(log_stream& in, char* buf, int max) {
     if (newline != nullptr) break;
   }
   if (n == 0) return 0;
+  // A carriage return before the line end (a log written on Windows) is dropped, so
+  // CRLF lines read as LF lines.
+  if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
+    buf[n - 2] = '\n';
+    --n;
+  }
   buf[n] = '\0';
   return static_cast<int>(n);
 }

@@ -15,8 +15,9 @@ bool log_open(const char* name);
 // loops this way). The bytes must stay in place until log_close.
 bool log_open_memory(const void* bytes, size_t size);
 
-// Reads the next line into buf (size max) and terminates it. Returns the number of
-// characters read, NUL bytes of the line included; 0 at the end of the input.
+// Reads the next line into buf (size max) and terminates it; a carriage return right
+// before the line's end of line is dropped. Returns the number of characters handed
+// out, NUL bytes of the line included; 0 at the end of the input.
 int log_read_line(char* buf, int max);
 
 // After a read that filled its buffer (max - 1 characters): reads the rest of that line

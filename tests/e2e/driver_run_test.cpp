@@ -312,6 +312,35 @@ TEST(DriverRun, TopCountsAndAllocationMessages) {
   EXPECT_EQ(quiet.status, 0);
 }
 
+// Windows line ends: a CRLF log gives the pages, history and state of the LF log, on
+// the threaded path and line by line with -d, whose messages show lines without CR.
+TEST(DriverRun, CrlfLogReadsLikeTheLfLog) {
+  const std::string lf = data_file("driver_access.log") + not_a_line;
+  const std::string crlf = std::regex_replace(lf, std::regex("\n"), "\r\n");
+  ASSERT_NE(crlf, lf);
+  const std::regex clock("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z]+");
+  auto page = [&clock](const run_dir& dir, const char* name) {
+    return std::regex_replace(dir.get(name), clock, "TIME");
+  };
+  for (const char* option : {"-p", "-d"}) {
+    SCOPED_TRACE(option);
+    run_dir plain, windows;
+    plain.put("access.log", lf);
+    windows.put("access.log", crlf);
+    const run_result expected = plain.run(TALLYVANE_EN, {"-q", "-p", option, "access.log"});
+    const run_result got = windows.run(TALLYVANE_EN, {"-q", "-p", option, "access.log"});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, expected.err);
+    EXPECT_EQ(got.err.find('\r'), std::string::npos);
+    EXPECT_EQ(windows.files(), plain.files());
+    EXPECT_EQ(page(windows, "usage_0324.html"), page(plain, "usage_0324.html"));
+    EXPECT_EQ(page(windows, "index.html"), page(plain, "index.html"));
+    EXPECT_EQ(windows.get("tallyvane.hist"), plain.get("tallyvane.hist"));
+    EXPECT_EQ(windows.get("tallyvane.current"), plain.get("tallyvane.current"));
+    EXPECT_EQ(windows.get("usage_0324.html").find("&quot;"), std::string::npos);
+  }
+}
+
 }  // namespace
 
 // A site group longer than a site name is cut with a warning when its entry is made;

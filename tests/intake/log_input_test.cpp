@@ -118,6 +118,10 @@ TEST(LogInput, LineBoundaries) {
       {"empty file", "", {}},
       {"first byte looks compressed, second does not", "\x1f" "abc\n", {"\x1f" "abc\n"}},
       {"one byte", "\x1f", {"\x1f"}},
+      {"CRLF lines read as LF lines", "a b\r\n\r\nc\r\n", {"a b\n", "\n", "c\n"}},
+      {"a carriage return elsewhere stays", "a\rb\n\r\rc\nd\r", {"a\rb\n", "\r\rc\n", "d\r"}},
+      {"CRLF at the end of a full read", full.substr(1) + "\r\nz\n", {full.substr(1) + "\n", "z\n"}},
+      {"CR ending a read, LF the next", full + "\r\n", {full + "\r", "\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
