@@ -47,6 +47,7 @@ extern const char msg_reading_history[];
 extern const char msg_saving_history[];
 extern const char msg_history_write_error[];
 extern const char msg_history_bad_record[];
+extern const char msg_history_bad_line[];  // a month line holding values out of range
 extern const char msg_reading_run_data[];
 extern const char msg_saving_run_data[];
 extern const char msg_run_data_not_found[];

@@ -1,11 +1,19 @@
 // The history file: reads the twelve monthly summary lines into the history slots at
 // start-up and writes them back at the end of a run. Writing goes through atomic_file,
 // so the previous file survives any failure or interruption of the write.
-// Never indexes a slot outside 0..11; reads lines through one fixed buffer.
+// Never indexes a slot outside 0..11; reads lines through one fixed buffer. A line with
+// a value no run writes (a month of another year range, a negative or wrapping count,
+// kilobytes that are not a finite positive number, days outside 1..31 or in the wrong
+// order) is passed over with a warning.
 #include "persist/history.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "base/console.h"
@@ -37,23 +45,99 @@ void clear_slots() {
   }
 }
 
-// Scans one month line into slot m-1. Fields are taken in order up to the first one
-// that does not convert; the later fields keep what the slot held.
-void scan_month_line(const char* line, int m) {
+// The fields of a month line, read in order up to the first one that does not convert
+// (as the C library's formatted input reads them: blanks skipped, each number ending at
+// the first character that does not belong to it).
+struct month_line {
+  int fields = 0;
+  bool in_range = true;  // every field read holds a value its slot can keep
   int month = 0, year = 0, first = 0, last = 0;
-  unsigned long hits = 0, files = 0, sites = 0;
+  uint32_t hits = 0, files = 0, sites = 0;
   double kbytes = 0;
-  int fields = std::sscanf(line, "%d %d %lu %lu %lu %lf %d %d", &month, &year, &hits,
-                           &files, &sites, &kbytes, &first, &last);
+};
+
+struct field_reader {
+  const char* p;
+
+  void skip_space() {
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  }
+  // false when no number starts here; ok false when it is outside [low, high].
+  bool next_int(int& out, long low, long high, bool& ok) {
+    skip_space();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    if (errno == ERANGE || value < low || value > high) ok = false;
+    out = static_cast<int>(value < low ? low : value > high ? high : value);
+    p = end;
+    return true;
+  }
+  // A count: digits only (a sign is out of range), at most 2^32 - 1.
+  bool next_count(uint32_t& out, bool& ok) {
+    skip_space();
+    const bool sign = *p == '-' || *p == '+';
+    const char* digits = sign ? p + 1 : p;
+    if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits, &end, 10);
+    if (*p == '-' || errno == ERANGE || value > UINT32_MAX) ok = false;
+    out = static_cast<uint32_t>(value);
+    p = end;
+    return true;
+  }
+  // Kilobytes: finite and not negative.
+  bool next_kbytes(double& out, bool& ok) {
+    skip_space();
+    char* end = nullptr;
+    const double value = std::strtod(p, &end);
+    if (end == p) return false;
+    if (!std::isfinite(value) || value < 0) ok = false;
+    out = value;
+    p = end;
+    return true;
+  }
+};
+
+month_line read_month_line(const char* line) {
+  month_line m;
+  field_reader in{line};
+  bool& ok = m.in_range;
+  if (!in.next_int(m.month, 1, history_slots, ok)) return m;
+  m.fields = 1;
+  if (!in.next_int(m.year, 1970, 9999, ok)) return m;
+  m.fields = 2;
+  if (!in.next_count(m.hits, ok)) return m;
+  m.fields = 3;
+  if (!in.next_count(m.files, ok)) return m;
+  m.fields = 4;
+  if (!in.next_count(m.sites, ok)) return m;
+  m.fields = 5;
+  if (!in.next_kbytes(m.kbytes, ok)) return m;
+  m.fields = 6;
+  if (!in.next_int(m.first, 1, 31, ok)) return m;
+  m.fields = 7;
+  if (!in.next_int(m.last, 1, 31, ok)) return m;
+  m.fields = 8;
+  if (m.first > m.last) ok = false;
+  return m;
+}
+
+// Puts the fields of a month line into slot m-1; the fields after the last one read
+// keep what the slot held.
+void store_month_line(const month_line& line, int m) {
   const int slot = m - 1;
-  if (fields >= 1) history_month[slot] = month;
-  if (fields >= 2) history_year[slot] = year;
-  if (fields >= 3) history_hits[slot] = static_cast<uint32_t>(hits);
-  if (fields >= 4) history_files[slot] = static_cast<uint32_t>(files);
-  if (fields >= 5) history_sites[slot] = static_cast<uint32_t>(sites);
-  if (fields >= 6) history_kbytes[slot] = kbytes;
-  if (fields >= 7) history_first_day[slot] = first;
-  if (fields >= 8) history_last_day[slot] = last;
+  const int fields = line.fields;
+  if (fields >= 1) history_month[slot] = line.month;
+  if (fields >= 2) history_year[slot] = line.year;
+  if (fields >= 3) history_hits[slot] = line.hits;
+  if (fields >= 4) history_files[slot] = line.files;
+  if (fields >= 5) history_sites[slot] = line.sites;
+  if (fields >= 6) history_kbytes[slot] = line.kbytes;
+  if (fields >= 7) history_first_day[slot] = line.first;
+  if (fields >= 8) history_last_day[slot] = line.last;
 }
 
 }  // namespace
@@ -69,13 +153,23 @@ void history_read() {
   console_info("%s %s\n", msg_reading_history, HistoryName);
 
   char line[line_size];
+  int line_number = 0;
+  bool line_start = true;  // the read begins a line of the file (not a long line's rest)
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+    if (line_start) ++line_number;
+    line_start = std::strchr(line, '\n') != nullptr;
     int m = read_int(line);
-    if (m >= 1 && m <= history_slots) {
-      scan_month_line(line, m);
-    } else {
+    if (m < 1 || m > history_slots) {
       console_error("%s (mth=%d)\n", msg_history_bad_record, m);
+      continue;
     }
+    const month_line fields = read_month_line(line);
+    if (!fields.in_range) {
+      // A value no run writes: the line is passed over and so never written back.
+      console_error("%s %s:%d\n", msg_history_bad_line, HistoryName, line_number);
+      continue;
+    }
+    store_month_line(fields, m);
   }
 }
 

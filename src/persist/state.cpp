@@ -178,14 +178,14 @@ struct number_reader {
     return true;
   }
 
-  // An unsigned counter; stored into 32 bits it wraps as the counters do.
+  // An unsigned counter of 32 bits: a larger value is refused, never wrapped.
   bool next_counter(uint32_t& out) {
     skip_space();
     if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
     char* end = nullptr;
     errno = 0;
-    unsigned long value = std::strtoul(p, &end, 10);
-    if (end == p || errno == ERANGE) return false;
+    const unsigned long long value = std::strtoull(p, &end, 10);
+    if (end == p || errno == ERANGE || value > UINT32_MAX) return false;
     out = static_cast<uint32_t>(value);
     p = end;
     return true;

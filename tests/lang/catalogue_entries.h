@@ -51,6 +51,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_saving_history", msg_saving_history},
     {"msg_history_write_error", msg_history_write_error},
     {"msg_history_bad_record", msg_history_bad_record},
+    {"msg_history_bad_line", msg_history_bad_line},
     {"msg_reading_run_data", msg_reading_run_data},
     {"msg_saving_run_data", msg_saving_run_data},
     {"msg_run_data_not_found", msg_run_data_not_found},

@@ -52,6 +52,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_saving_history", "Saving history information...", "Speichere historische Daten..."},
     {"msg_history_write_error", "Error: Unable to write history file", "Fehler: Kann Datei mit historischen Daten nicht schreiben."},
     {"msg_history_bad_record", "Error: Ignoring invalid history record", "Fehler: Ignoriere ung\xfcltigen historischen Eintrag."},
+    {"msg_history_bad_line", "Warning: Ignoring damaged history line", "Warnung: Ignoriere besch\xe4" "digte historische Zeile"},
     {"msg_reading_run_data", "Reading previous run data..", "Lese Daten vom letzten Programmlauf..."},
     {"msg_saving_run_data", "Saving current run data...", "Sichere Daten des aktuellen Programmlaufes..."},
     {"msg_run_data_not_found", "Previous run data not found...", "Daten des letzten Programmlaufes nicht gefunden..."},

@@ -116,11 +116,54 @@ TEST_F(HistoryTest, LaterLineOfAMonthReplacesFieldByField) {
              "3 1999 812 640 97 455 1 31\n"
              "3 2000 900\n"               // stops after hits: the rest stays
              "5 1999 10 abc 3 4 5 6\n"    // stops at the bad field
-             "7 1999 4294967297 1 1 1.5 1 2\n");  // counters wrap at 2^32
+             "7 1999 4294967295 1 1 1.5 1 2\n");  // the largest count
   history_read();
   expect_slot(2, {3, 2000, 900, 640, 97, 455, 1, 31});
   expect_slot(4, {5, 1999, 10, 0, 0, 0, 0, 0});
-  expect_slot(6, {7, 1999, 1, 1, 1, 1.5, 1, 2});
+  expect_slot(6, {7, 1999, 4294967295u, 1, 1, 1.5, 1, 2});
+}
+
+// A line holding a value no run writes is passed over with the file's name and the
+// line's number; the slot keeps an earlier good line of its month, and the line is
+// not written back.
+TEST_F(HistoryTest, DamagedLinesArePassedOverAndNotWrittenBack) {
+  const char* const damaged[] = {
+      "1 2015 -5 18446744073709551615 99999999999 nan 1 31\n",
+      "1 2015 5 4294967296 1 1 1 31\n",           // a count of 2^32 would wrap to 0
+      "1 2015 5 5 18446744073709551616 1 1 31\n",  // beyond 64 bits
+      "1 2015 5 5 5 inf 1 31\n",
+      "1 2015 5 5 5 -1 1 31\n",
+      "1 2015 5 5 5 1e309 1 31\n",
+      "1 2147483647 5 5 5 1 1 31\n",
+      "1 1969 5 5 5 1 1 31\n",
+      "1 10000 5 5 5 1 1 31\n",
+      "1 2015 5 5 5 1 0 31\n",
+      "1 2015 5 5 5 1 1 32\n",
+      "1 2015 5 5 5 1 20 3\n",  // first day after the last
+      "1 2015 -5\n",             // also in a line cut short
+  };
+  for (const char* line : damaged) {
+    SCOPED_TRACE(line);
+    reset_store();
+    write_file("tallyvane.hist", std::string("1 2014 10 9 8 7 2 30\n") + line +
+                                     "2 2015 3 2 1 1 1 28\n");
+    testing::internal::CaptureStderr();
+    history_read();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_bad_line) + " tallyvane.hist:2\n");
+    expect_slot(0, {1, 2014, 10, 9, 8, 7, 2, 30});
+    expect_slot(1, {2, 2015, 3, 2, 1, 1, 1, 28});
+    history_write();
+    EXPECT_EQ(read_file("tallyvane.hist"), "1 2014 10 9 8 7 2 30\n2 2015 3 2 1 1 1 28\n");
+  }
+
+  // Line numbers count the file's lines, not the reads of a long one.
+  write_file("tallyvane.hist", std::string(5000, ' ') + "\n1 1 1 1 1 1 1 1\n");
+  testing::internal::CaptureStderr();
+  history_read();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(std::string(msg_history_bad_line) + " tallyvane.hist:2\n"), std::string::npos)
+      << err;
 }
 
 TEST_F(HistoryTest, MissingFileEmptiesTheSlots) {

@@ -45,6 +45,7 @@ const char msg_reading_history[] = "Lese Datei mit historischen Daten...";
 const char msg_saving_history[] = "Speichere historische Daten...";
 const char msg_history_write_error[] = "Fehler: Kann Datei mit historischen Daten nicht schreiben.";
 const char msg_history_bad_record[] = "Fehler: Ignoriere ung\xfcltigen historischen Eintrag.";
+const char msg_history_bad_line[] = "Warnung: Ignoriere besch\xe4" "digte historische Zeile";
 const char msg_reading_run_data[] = "Lese Daten vom letzten Programmlauf...";
 const char msg_saving_run_data[] = "Sichere Daten des aktuellen Programmlaufes...";
 const char msg_run_data_not_found[] = "Daten des letzten Programmlaufes nicht gefunden...";

@@ -44,6 +44,7 @@ const char msg_reading_history[] = "Reading history file...";
 const char msg_saving_history[] = "Saving history information...";
 const char msg_history_write_error[] = "Error: Unable to write history file";
 const char msg_history_bad_record[] = "Error: Ignoring invalid history record";
+const char msg_history_bad_line[] = "Warning: Ignoring damaged history line";
 const char msg_reading_run_data[] = "Reading previous run data..";
 const char msg_saving_run_data[] = "Saving current run data...";
 const char msg_run_data_not_found[] = "Previous run data not found...";
