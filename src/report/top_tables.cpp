@@ -1,8 +1,9 @@
 // The top tables of the monthly page: sites, URLs, referrers and user agents. Each
 // writer picks the N busiest entries of its node table in one walk into its working
 // array (no sorting, no copying of the table) and writes them as a numbered table.
-// Names from the log are written HTML-escaped; group names are the operator's own
-// patterns and are written as given.
+// Every name is written HTML-escaped, group names too (a restored state file may hold
+// any text). A name becomes a link only when it is an http or https address or a URL
+// path of this server; any other referrer (javascript:, data:, ...) is plain text.
 #include "report/top_tables.h"
 
 #include <exception>
@@ -95,13 +96,35 @@ void row_start(int flag) {
     std::fprintf(report_file, "<TR>\n");
 }
 
+// true for an address whose scheme is http or https, in any case.
+bool is_web_address(const char* name) {
+  auto starts = [name](const char* scheme) {
+    size_t i = 0;
+    for (; scheme[i] != '\0'; ++i) {
+      char c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+// A group's name, escaped and (with GroupHighlight) in bold.
+void write_group_name(const char* name) {
+  char escaped[escape_buffer_size];
+  html_escape(name, escaped, sizeof escaped);
+  if (GroupHighlight)
+    std::fprintf(report_file, "<STRONG>%s</STRONG>", escaped);
+  else
+    std::fprintf(report_file, "%s", escaped);
+}
+
 // Name cell of sites, user agents and grouped URLs: plain text, groups in bold.
 void plain_name_cell(const char* name, int flag) {
   if (flag == flag_group) {
-    if (GroupHighlight)
-      std::fprintf(report_file, "<STRONG>%s</STRONG></FONT></TD></TR>\n", name);
-    else
-      std::fprintf(report_file, "%s</FONT></TD></TR>\n", name);
+    write_group_name(name);
+    std::fprintf(report_file, "</FONT></TD></TR>\n");
     return;
   }
   char escaped[escape_buffer_size];
@@ -199,7 +222,11 @@ void write_top_urls() {
     }
     char escaped[escape_buffer_size];
     html_escape(node->name, escaped, sizeof escaped);
-    if (std::strstr(node->name, "://"))
+    // A name holding "://" is linked as it stands when it is a web address or a path
+    // of this server; other schemes are shown as text.
+    if (std::strstr(node->name, "://") && !is_web_address(node->name) && node->name[0] != '/')
+      std::fprintf(report_file, "%s</FONT></TD></TR>\n", escaped);
+    else if (std::strstr(node->name, "://"))
       std::fprintf(report_file, "<A HREF=\"%s\">%s</A></FONT></TD></TR>\n", escaped, escaped);
     else if (UseHTTPS)
       std::fprintf(report_file, "<A HREF=\"https://%s%s\">%s</A></FONT></TD></TR>\n", host, escaped,
@@ -237,14 +264,11 @@ void write_top_refs() {
     const rnode* node = top_refs[j];
     hits_row_start(j + 1, node->flag, node->count);
     if (node->flag == flag_group) {
-      if (GroupHighlight)
-        std::fprintf(report_file, "<STRONG>%s</STRONG>", node->name);
-      else
-        std::fprintf(report_file, "%s", node->name);
+      write_group_name(node->name);
     } else {
       char escaped[escape_buffer_size];
       html_escape(node->name, escaped, sizeof escaped);
-      if (node->name[0] != '-')
+      if (is_web_address(node->name))
         std::fprintf(report_file, "<A HREF=\"%s\">%s</A>", escaped, escaped);
       else
         std::fprintf(report_file, "%s", escaped);

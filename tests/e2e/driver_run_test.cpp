@@ -341,6 +341,37 @@ TEST(DriverRun, CrlfLogReadsLikeTheLfLog) {
   }
 }
 
+// Hostile names through whole runs: a group entry crafted into the state file and a
+// referrer of another scheme reach the page as text, never as markup or a live link.
+TEST(DriverRun, CraftedGroupsAndForeignReferrersReachThePageAsText) {
+  run_dir dir;
+  dir.put("first.log", good_1);
+  ASSERT_EQ(dir.run(TALLYVANE_EN, {"-q", "-p", "first.log"}).status, 0);
+  std::string state = dir.get("tallyvane.current");
+  const std::string head = "# -referrers- \n";
+  const size_t at = state.find(head);
+  ASSERT_NE(at, std::string::npos);
+  state.insert(at + head.size(), "<script>alert(1)</script>\n2 9\n");
+  dir.put("tallyvane.current", state);
+
+  dir.put("second.log",
+          "192.0.2.20 - - [01/Mar/2024:11:00:00 +0000] \"GET /a HTTP/1.1\" 200 10 "
+          "\"javascript:alert(2)\" \"-\"\n"
+          "192.0.2.21 - - [01/Mar/2024:11:00:01 +0000] \"GET /b HTTP/1.1\" 200 10 "
+          "\"HTTPS://www.example.com/\" \"-\"\n");
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "-p", "second.log"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string page = dir.get("usage_0324.html");
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_NE(page.find("<STRONG>&lt;script&gt;alert(1)&lt;/script&gt;</STRONG>"), std::string::npos);
+  EXPECT_EQ(page.find("HREF=\"javascript:"), std::string::npos);
+  // The referrer is cut at its parenthesis as every referrer is; the scheme of an
+  // address is lowered.
+  EXPECT_NE(page.find("<FONT SIZE=\"-1\">javascript:alert</FONT>"), std::string::npos);
+  EXPECT_NE(page.find("<A HREF=\"https://www.example.com/\">https://www.example.com/</A>"),
+            std::string::npos);
+}
+
 }  // namespace
 
 // A site group longer than a site name is cut with a warning when its entry is made;

@@ -148,6 +148,8 @@ TEST_F(TopTables, UrlLinksChooseSchemeAndHost) {
   url("/plain.html", 3, 0);
   url("https://elsewhere.example.com/x", 2, 0);
   url("/cgi-bin/*", 1, 0, flag_group);
+  url("/go?to=ftp://files.example.com/", 1, 0);  // a path of this server, linked as today
+  url("javascript://%0aalert(1)", 1, 0);         // another scheme: text
   HostName = "www.example.com";
   struct Case {
     int https;
@@ -156,10 +158,15 @@ TEST_F(TopTables, UrlLinksChooseSchemeAndHost) {
   for (const Case c : {Case{0, "http"}, Case{1, "https"}}) {
     UseHTTPS = c.https;
     const std::vector<std::string> names = names_of(capture(write_top_urls));
-    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0], std::string("<A HREF=\"") + c.scheme + "://www.example.com/plain.html\">/plain.html</A>");
     EXPECT_EQ(names[1], "<A HREF=\"https://elsewhere.example.com/x\">https://elsewhere.example.com/x</A>");
-    EXPECT_EQ(names[2], "<STRONG>/cgi-bin/*</STRONG>");
+    const std::vector<std::string> rest(names.begin() + 2, names.end());
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "<STRONG>/cgi-bin/*</STRONG>"), 1);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(),
+                         "<A HREF=\"/go?to=ftp://files.example.com/\">/go?to=ftp://files.example.com/</A>"),
+              1);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "javascript://%0aalert(1)"), 1);
   }
 }
 
@@ -167,7 +174,7 @@ TEST_F(TopTables, NamesFromTheLogAreEscapedInTextAndLinks) {
   url("/q?a=1&b=\"2\"", 1, 0);
   ref("http://x.example.com/<script>", 2);
   ref("-", 1);
-  ref("*<grp>*", 1, flag_group);  // the operator's pattern stays as given
+  ref("*<grp>*", 1, flag_group);  // a restored state may hold any group name
   agent("Bot <b>&amp;</b>", 1);
   site("<i>.example.com", 1, 0, 0);
   EXPECT_EQ(names_of(capture(write_top_urls)),
@@ -176,9 +183,47 @@ TEST_F(TopTables, NamesFromTheLogAreEscapedInTextAndLinks) {
   EXPECT_EQ(names_of(capture(write_top_refs)),
             (std::vector<std::string>{
                 "<A HREF=\"http://x.example.com/&lt;script&gt;\">http://x.example.com/&lt;script&gt;</A>",
-                "<STRONG>*<grp>*</STRONG>", "- (Direct Request)"}));
+                "<STRONG>*&lt;grp&gt;*</STRONG>", "- (Direct Request)"}));
   EXPECT_EQ(names_of(capture(write_top_agents)), (std::vector<std::string>{"Bot &lt;b&gt;&amp;amp;&lt;/b&gt;"}));
   EXPECT_EQ(names_of(capture(write_top_sites)), (std::vector<std::string>{"&lt;i&gt;.example.com"}));
+}
+
+TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
+  struct link_case {
+    const char* name;
+    bool linked;
+  };
+  const link_case cases[] = {
+      {"http://www.example.com/", true},  {"HTTPS://www.example.com/", true},
+      {"HtTp://www.example.com/", true},  {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},     {"data:text/html,<b>x</b>", false},
+      {"vbscript:msgbox", false},         {"www.example.com/page", false},
+      {"ftp://files.example.com/", false}, {"http:/one-slash", false},
+  };
+  for (const link_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rnode_table_free(ref_table);
+    ref(c.name, 1);
+    char escaped[2048];
+    html_escape(c.name, escaped, sizeof escaped);
+    const std::string text = escaped;
+    EXPECT_EQ(names_of(capture(write_top_refs)),
+              std::vector<std::string>{c.linked ? "<A HREF=\"" + text + "\">" + text + "</A>" : text});
+  }
+
+  // Group names are escaped in every table, also without highlighting.
+  GroupHighlight = 0;
+  rnode_table_free(ref_table);
+  ref("<script>x</script>", 1, flag_group);
+  site("<img src=x>", 1, 0, 0, flag_group);
+  agent("\"><b>", 1, flag_group);
+  url("<u>", 1, 0, flag_group);
+  total_refs = total_agents = 1;  // groups count into no total; the tables need one
+  EXPECT_EQ(names_of(capture(write_top_refs)),
+            std::vector<std::string>{"&lt;script&gt;x&lt;/script&gt;"});
+  EXPECT_EQ(names_of(capture(write_top_sites)), std::vector<std::string>{"&lt;img src=x&gt;"});
+  EXPECT_EQ(names_of(capture(write_top_agents)), std::vector<std::string>{"&quot;&gt;&lt;b&gt;"});
+  EXPECT_EQ(names_of(capture(write_top_urls)), std::vector<std::string>{"&lt;u&gt;"});
 }
 
 TEST_F(TopTables, LongestReferrerOfMarkupIsWrittenWhole) {
