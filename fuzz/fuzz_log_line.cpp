@@ -143,11 +143,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   build_rules();
 #ifdef FUZZ_RENDER_MONTH
   month_report = page_month_report;
-  // The working arrays of the top tables, as the driver makes them.
-  top_sites = new hnode*[TopSites]();
-  top_urls = new unode*[TopURLs]();
-  top_refs = new rnode*[TopReferrers]();
-  top_agents = new anode*[TopAgents]();
+  // The country table's working array, as the driver makes it (the report sizes the others).
   top_countries = new country_entry*[TopCountries]();
 #else
   month_report = quiet_month_report;

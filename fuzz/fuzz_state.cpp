@@ -137,11 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_setup();
   IncrementalName = "fuzz.current";
 #ifdef FUZZ_RENDER_MONTH
-  // The working arrays of the top tables, as the driver makes them.
-  top_sites = new hnode*[TopSites]();
-  top_urls = new unode*[TopURLs]();
-  top_refs = new rnode*[TopReferrers]();
-  top_agents = new anode*[TopAgents]();
+  // The country table's working array, as the driver makes it (the report sizes the others).
   top_countries = new country_entry*[TopCountries]();
 #endif
   return 0;

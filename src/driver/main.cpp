@@ -94,6 +94,14 @@ Node** make_top_array(int& count, const char* no_memory_message) {
   return slots;
 }
 
+// A negative Top count disables its table with the no-memory message, as an array of
+// that size cannot be had.
+void refuse_negative_top(int& count, const char* no_memory_message) {
+  if (count >= 0) return;
+  console_error("%s\n", no_memory_message);
+  count = 0;
+}
+
 void print_summary(const read_counts& counts, std::time_t start, std::time_t finish) {
   std::printf("%lu %s ", counts.read, msg_records);
   if (counts.ignored != 0) {
@@ -202,11 +210,13 @@ int main(int argc, char* argv[]) {
   }
 
   if (TopCountries > country_count) TopCountries = country_count;
-  top_sites = make_top_array<hnode>(TopSites, msg_no_mem_sites);
+  // The arrays of the other top tables are sized by the report, by what each table
+  // holds; a negative count is refused here as an array of that size would be.
+  refuse_negative_top(TopSites, msg_no_mem_sites);
   top_countries = make_top_array<country_entry>(TopCountries, msg_no_mem_countries);
-  top_urls = make_top_array<unode>(TopURLs, msg_no_mem_urls);
-  top_refs = make_top_array<rnode>(TopReferrers, msg_no_mem_refs);
-  top_agents = make_top_array<anode>(TopAgents, msg_no_mem_agents);
+  refuse_negative_top(TopURLs, msg_no_mem_urls);
+  refuse_negative_top(TopReferrers, msg_no_mem_refs);
+  refuse_negative_top(TopAgents, msg_no_mem_agents);
 
   const std::time_t start = std::time(nullptr);
   const read_counts counts = read_log(read_ahead_workers());

@@ -7,12 +7,15 @@
 #include "report/top_tables.h"
 
 #include <exception>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "base/console.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "report/frame.h"
@@ -57,6 +60,31 @@ int select_top(const node_table<Node>& table, Node** slots, int n) {
   });
   return filled;
 }
+
+// The working array of a table's selection, sized when the page is written by the
+// smaller of the Top setting and the entries the table holds: a huge setting costs
+// nothing, and no selection can fill more slots than there are entries, so the
+// result is that of an array of the full setting. Kept from month to month. Returns
+// the number of slots (0, with the message, when the memory cannot be had).
+template <typename Node>
+int fit_slots(std::vector<Node*>& slots, const node_table<Node>& table, int top,
+              const char* no_memory) {
+  if (top < 1) return 0;
+  const size_t entries = table.index.used;
+  const size_t n = static_cast<size_t>(top) < entries ? static_cast<size_t>(top) : entries;
+  try {
+    if (slots.size() < n) slots.resize(n);
+  } catch (const std::bad_alloc&) {
+    console_error("%s\n", no_memory);
+    return 0;
+  }
+  return static_cast<int>(n);
+}
+
+std::vector<hnode*> top_sites;
+std::vector<unode*> top_urls;
+std::vector<rnode*> top_refs;
+std::vector<anode*> top_agents;
 
 int shown_count(int filled, uint32_t total) {
   return static_cast<uint32_t>(filled) > total ? static_cast<int>(total) : filled;
@@ -141,14 +169,19 @@ namespace {
 // written.
 std::thread selecting;
 bool selecting_started = false;
+int site_slots = 0;
 int selected_sites = 0;
 
-void select_top_sites() { selected_sites = select_top(site_table, top_sites, TopSites); }
+void select_top_sites() {
+  selected_sites = select_top(site_table, top_sites.data(), site_slots);
+}
 
 }  // namespace
 
 void begin_top_sites() {
-  if (selecting_started || TopSites < 1 || !top_sites) return;
+  if (selecting_started || TopSites < 1) return;
+  site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
+  if (site_slots == 0) return;
   try {
     selecting = std::thread(select_top_sites);
     selecting_started = true;
@@ -158,11 +191,12 @@ void begin_top_sites() {
 }
 
 void write_top_sites() {
-  if (TopSites < 1 || !top_sites) return;
+  if (TopSites < 1) return;
   if (selecting_started) {
     selecting.join();
     selecting_started = false;
   } else {
+    site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
     select_top_sites();
   }
   const int filled = selected_sites;
@@ -195,8 +229,8 @@ void write_top_sites() {
 }
 
 void write_top_urls() {
-  if (TopURLs < 1 || !top_urls) return;
-  const int filled = select_top(url_table, top_urls, TopURLs);
+  const int slots = fit_slots(top_urls, url_table, TopURLs, msg_no_mem_urls);
+  const int filled = select_top(url_table, top_urls.data(), slots);
   if (filled == 0) return;
 
   const char* const measures[][2] = {{"#008040", msg_hits}, {"#FF0000", msg_kbytes}};
@@ -252,8 +286,8 @@ static void hits_row_start(int rank, int flag, uint32_t count) {
 
 void write_top_refs() {
   if (total_refs == 0) return;
-  if (TopReferrers < 1 || !top_refs) return;
-  const int filled = select_top(ref_table, top_refs, TopReferrers);
+  const int slots = fit_slots(top_refs, ref_table, TopReferrers, msg_no_mem_refs);
+  const int filled = select_top(ref_table, top_refs.data(), slots);
   if (filled == 0) return;
 
   section_head("<A NAME=\"TOPREFS\"></A>\n",
@@ -280,8 +314,8 @@ void write_top_refs() {
 
 void write_top_agents() {
   if (total_agents == 0) return;
-  if (TopAgents < 1 || !top_agents) return;
-  const int filled = select_top(agent_table, top_agents, TopAgents);
+  const int slots = fit_slots(top_agents, agent_table, TopAgents, msg_no_mem_agents);
+  const int filled = select_top(agent_table, top_agents.data(), slots);
   if (filled == 0) return;
 
   section_head("<A NAME=\"TOPAGENTS\"></A>\n",

@@ -48,10 +48,6 @@ double history_kbytes[12] = {};
 int history_first_day[12] = {};
 int history_last_day[12] = {};
 
-hnode** top_sites = nullptr;
-unode** top_urls = nullptr;
-rnode** top_refs = nullptr;
-anode** top_agents = nullptr;
 country_entry** top_countries = nullptr;
 
 void reset_counters() {
@@ -99,11 +95,7 @@ void clear_month_data() {
   hnode_table_free(site_table);
   rnode_table_free(ref_table);
   anode_table_free(agent_table);
-  empty_top(top_sites, TopSites);
   empty_top(top_countries, TopCountries);
-  empty_top(top_urls, TopURLs);
-  empty_top(top_refs, TopReferrers);
-  empty_top(top_agents, TopAgents);
 }
 
 void store_history_month() {

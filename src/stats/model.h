@@ -54,11 +54,7 @@ extern double history_kbytes[12];
 extern int history_first_day[12];
 extern int history_last_day[12];
 
-// Top-table working arrays (allocated by the driver, lengths are the Top settings).
-extern hnode** top_sites;
-extern unode** top_urls;
-extern rnode** top_refs;
-extern anode** top_agents;
+// The country table's working array (allocated by the driver, TopCountries long).
 extern country_entry** top_countries;
 
 // Zeroes the month's counters, series, response and country counts and
@@ -67,7 +63,7 @@ extern country_entry** top_countries;
 void reset_counters();
 
 // Ends the month in memory: reset_counters, release the five tables (day sites,
-// URLs, sites, referrers, agents), empty the top arrays whose setting is above 0.
+// URLs, sites, referrers, agents), empty the country array when TopCountries is above 0.
 void clear_month_data();
 
 // Stores the month in clock_month/clock_year into its history slot.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 
 struct run_result {
   int status = -1;  // exit status, or -1 when the program did not exit normally
+  long max_rss_kb = 0;  // the program's peak resident memory
   std::string out;
   std::string err;
 };
@@ -92,7 +94,11 @@ struct run_dir {
     pid_t pid = 0;
     if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
       int status = 0;
-      if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+      rusage usage{};
+      if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+        result.max_rss_kb = usage.ru_maxrss;
+      }
     }
     posix_spawn_file_actions_destroy(&actions);
     result.out = read_file(out_path);

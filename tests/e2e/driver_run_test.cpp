@@ -312,6 +312,25 @@ TEST(DriverRun, TopCountsAndAllocationMessages) {
   EXPECT_EQ(quiet.status, 0);
 }
 
+// The top arrays follow what the tables hold, not the setting: a huge Top count on a
+// small log costs no memory and changes no byte of the page.
+TEST(DriverRun, HugeTopCountsStaySmall) {
+  run_dir usual, huge;
+  usual.put("access.log", data_file("driver_access.log"));
+  huge.put("access.log", data_file("driver_access.log"));
+  const run_result expected = usual.run(TALLYVANE_EN, {"-q", "access.log"});
+  const run_result got = huge.run(
+      TALLYVANE_EN, {"-q", "-S", "2000000000", "-U", "2000000000", "-R", "2000000000", "-A",
+                     "2000000000", "access.log"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_LT(got.max_rss_kb, 256 * 1024) << "peak resident memory in KB";
+  const std::regex clock("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z]+");
+  // The headings count the rows shown, which the settings do not change here.
+  EXPECT_EQ(std::regex_replace(huge.get("usage_0324.html"), clock, "TIME"),
+            std::regex_replace(usual.get("usage_0324.html"), clock, "TIME"));
+}
+
 // Windows line ends: a CRLF log gives the pages, history and state of the LF log, on
 // the threaded path and line by line with -d, whose messages show lines without CR.
 TEST(DriverRun, CrlfLogReadsLikeTheLfLog) {

@@ -85,10 +85,6 @@ class PageTest : public ::testing::Test {
     html_pre_list = html_head_list = html_body_list = nullptr;
     html_post_list = html_tail_list = html_end_list = nullptr;
 
-    top_sites = new hnode*[top_capacity]();
-    top_urls = new unode*[top_capacity]();
-    top_refs = new rnode*[top_capacity]();
-    top_agents = new anode*[top_capacity]();
     top_countries = new country_entry*[top_capacity]();
 
     clear_month_data();
@@ -108,15 +104,7 @@ class PageTest : public ::testing::Test {
   void TearDown() override {
     TopSites = TopURLs = TopReferrers = TopAgents = TopCountries = top_capacity;
     clear_month_data();
-    delete[] top_sites;
-    delete[] top_urls;
-    delete[] top_refs;
-    delete[] top_agents;
     delete[] top_countries;
-    top_sites = nullptr;
-    top_urls = nullptr;
-    top_refs = nullptr;
-    top_agents = nullptr;
     top_countries = nullptr;
     TopSites = 30;
     TopURLs = 30;

@@ -114,10 +114,6 @@ class ModelTest : public ::testing::Test {
     TopReferrers = saved_top_[2];
     TopAgents = saved_top_[3];
     TopCountries = saved_top_[4];
-    top_sites = nullptr;
-    top_urls = nullptr;
-    top_refs = nullptr;
-    top_agents = nullptr;
     top_countries = nullptr;
     hnode_table_free(site_table);
     hnode_table_free(day_site_table);
@@ -149,7 +145,7 @@ TEST_F(ModelTest, ResetCountersZeroesTheMonthAndKeepsTheRest) {
   EXPECT_EQ(country_table[5].text, kept_text);
 }
 
-TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTopArrays) {
+TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTheCountryArray) {
   uint32_t counter = 0;
   char ref[32] = "http://r.example/";
   ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, site_table), 0);
@@ -158,20 +154,8 @@ TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTopArrays) {
   ASSERT_EQ(rnode_add(ref, flag_plain, 1, counter, ref_table), 0);
   ASSERT_EQ(anode_add("Agent/1", flag_plain, 1, counter, agent_table), 0);
 
-  hnode* sites[2] = {site_table.bucket[name_hash("s.example")], nullptr};
-  unode* urls[1] = {url_table.bucket[name_hash("/u")]};
-  rnode* refs[1] = {ref_table.bucket[name_hash(ref)]};
-  anode* agents[1] = {agent_table.bucket[name_hash("Agent/1")]};
   country_entry* countries[1] = {&country_table[3]};
-  top_sites = sites;
-  top_urls = urls;
-  top_refs = refs;
-  top_agents = agents;
   top_countries = countries;
-  TopSites = 2;
-  TopURLs = 1;
-  TopReferrers = 1;
-  TopAgents = 0;  // a kind with setting 0 is left alone
   TopCountries = 1;
 
   clear_month_data();
@@ -185,11 +169,13 @@ TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTopArrays) {
     ASSERT_EQ(ref_table.bucket[b], nullptr);
     ASSERT_EQ(agent_table.bucket[b], nullptr);
   }
-  EXPECT_EQ(sites[0], nullptr);
-  EXPECT_EQ(urls[0], nullptr);
-  EXPECT_EQ(refs[0], nullptr);
   EXPECT_EQ(countries[0], nullptr);
-  EXPECT_NE(agents[0], nullptr);
+
+  // A setting of 0 leaves the array alone.
+  countries[0] = &country_table[3];
+  TopCountries = 0;
+  clear_month_data();
+  EXPECT_NE(countries[0], nullptr);
 }
 
 TEST_F(ModelTest, StoreHistoryMonthFillsTheMonthsSlot) {
