@@ -203,7 +203,8 @@ int main(int argc, char* argv[]) {
   if (Incremental) {
     const int error = state_restore();
     if (error != 0) {
-      console_error("%s (%d)\n", msg_restore_error, error);
+      console_error("%s %s%s (%d)\n", msg_restore_error, IncrementalName, state_damaged_suffix,
+                    error);
       reset_counters();
       empty_tables();
     }

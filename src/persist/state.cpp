@@ -475,7 +475,35 @@ void back_to_start() {
 
 }  // namespace
 
+const char state_damaged_suffix[] = ".damaged";
+
+namespace {
+
+bool restore_failed = false;  // the state file at IncrementalName did not restore
+
+// Moves the state file that did not restore to its .damaged name (replacing an older
+// one), so that the operator may still repair it. true when it is out of the way.
+bool keep_damaged_file() {
+  char kept[4096];
+  const int n = std::snprintf(kept, sizeof kept, "%s%s", IncrementalName, state_damaged_suffix);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof kept) {
+    output_failed(msg_save_error, IncrementalName, ENAMETOOLONG);
+    return false;
+  }
+  if (std::rename(IncrementalName, kept) != 0 && errno != ENOENT) {
+    output_failed(msg_save_error, kept, errno);
+    return false;
+  }
+  restore_failed = false;
+  return true;
+}
+
+}  // namespace
+
 int state_save() {
+  // The damaged file is never overwritten: when it cannot be kept, nothing is saved.
+  if (restore_failed && !keep_damaged_file()) return 1;
+
   atomic_file file;
   if (!atomic_open(file, IncrementalName)) {
     output_failed(msg_save_error, IncrementalName, file.error);
@@ -494,6 +522,7 @@ int state_save() {
 }
 
 int state_restore() {
+  restore_failed = false;
   input_file file(std::fopen(IncrementalName, "r"));
   if (!file) {
     console_info("%s\n", msg_run_data_not_found);
@@ -504,6 +533,7 @@ int state_restore() {
   int error = restore_from(file.get());
   if (error != 0) {
     back_to_start();
+    restore_failed = true;
     return error;
   }
   after_restore = 1;

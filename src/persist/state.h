@@ -3,8 +3,13 @@
 // the start of the next. Written atomically (temporary file, then rename).
 #pragma once
 
+// Ending of the name under which a state file that did not restore is kept.
+extern const char state_damaged_suffix[];
+
 // 0 on success, 1 on any failure (reported through output_failed; the previous file
-// then stays as it was).
+// then stays as it was). After a failed state_restore the damaged file is first moved
+// to IncrementalName + state_damaged_suffix (replacing an older one); when that cannot
+// be done nothing is saved.
 int state_save();
 
 // 0 when restored or when no file exists; 1 to 12 when the file is not a complete

@@ -284,14 +284,18 @@ TEST(DriverRun, IncrementalState) {
   EXPECT_FALSE(dir.has("usage_0324.html"));
   EXPECT_EQ(dir.get("tallyvane.current"), state);
 
-  // A damaged state is reported and the run counts the log as if there were none.
+  // A damaged state is reported and the run counts the log as if there were none; the
+  // damaged file is kept beside the new state, replacing an older one.
   dir.put("tallyvane.current", "not a state file\n");
+  dir.put("tallyvane.current.damaged", "older damage\n");
   const run_result damaged = dir.run(TALLYVANE_EN, {"-p", "-q", "-T", "access.log"});
   EXPECT_EQ(damaged.status, 0);
-  EXPECT_TRUE(std::regex_match(damaged.err, std::regex("Error: Unable to restore run data \\([0-9]+\\)\n")))
-      << damaged.err;
+  EXPECT_EQ(damaged.err.substr(0, damaged.err.find('\n') + 1),
+            "Error: Unable to restore run data, keeping it as tallyvane.current.damaged (1)\n");
   EXPECT_TRUE(matches(damaged.out, summary("5 records ", "in", "seconds"))) << damaged.out;
   EXPECT_TRUE(dir.has("usage_0324.html"));
+  EXPECT_EQ(dir.get("tallyvane.current.damaged"), "not a state file\n");
+  EXPECT_EQ(dir.get("tallyvane.current"), state);
 
   // -Q silences the restore error but not the summary of -T.
   dir.put("tallyvane.current", "not a state file\n");

@@ -24,7 +24,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_hostname", "Hostname for reports is", "Rechnername f\xfcr Bericht ist"},
     {"msg_ignoring_history", "Ignoring previous history...", "Ignoriere vorhandene historische Daten..."},
     {"msg_no_valid_records", "No valid records found!", "Keine g\xfcltigen Eintr\xe4ge gefunden!"},
-    {"msg_restore_error", "Error: Unable to restore run data", "Error: Unable to restore run data"},
+    {"msg_restore_error", "Error: Unable to restore run data, keeping it as", "Error: Unable to restore run data, keeping it as"},
     {"msg_save_error", "Error: Unable to save current run data", "Fehler: Kann Daten des letzten Programmlaufes nicht sichern"},
     {"msg_no_mem_sites", "Can't allocate enough memory, Top Sites disabled!", "Nicht genug Speicher, Top Sites deaktiviert!"},
     {"msg_no_mem_refs", "Can't allocate enough memory, Top Referrers disabled!", "Nicht genug Speicher, Top Verweise deaktiviert!"},

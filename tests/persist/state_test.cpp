@@ -562,5 +562,28 @@ TEST_F(StateTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
 }
 
+// A state file that did not restore is moved aside to its .damaged name before the
+// save replaces it; when it cannot be moved, nothing is saved over it.
+TEST_F(StateTest, AStateThatDidNotRestoreIsKeptBeforeItIsReplaced) {
+  write_file("tallyvane.current", "damaged\n");
+  EXPECT_EQ(state_restore(), 1);
+  ASSERT_EQ(mkdir("tallyvane.current.damaged", 0755), 0);  // the name is taken
+  write_file("tallyvane.current.damaged/x", "");
+  populate_full_month();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(state_save(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(msg_save_error) + " tallyvane.current.damaged: Is a directory\n");
+  EXPECT_EQ(read_file("tallyvane.current"), "damaged\n");
+
+  std::filesystem::remove_all("tallyvane.current.damaged");
+  EXPECT_EQ(state_save(), 0);
+  EXPECT_EQ(read_file("tallyvane.current.damaged"), "damaged\n");
+  EXPECT_EQ(file_lines("tallyvane.current").back(), "# End Of Table - agents\n");
+  // Only the file that failed is kept: the next save simply replaces the state.
+  EXPECT_EQ(state_save(), 0);
+  EXPECT_EQ(read_file("tallyvane.current.damaged"), "damaged\n");
+}
+
 }  // namespace
 }  // namespace persist_test

@@ -29,7 +29,7 @@ TEST(GermanCatalogue, UmlautsAreSingleLatin1Bytes) {
   EXPECT_STREQ(msg_log_line, "Zeile");
   EXPECT_STREQ(msg_stdin_twice, "Fehler: Standardeingabe mehrfach angegeben.");
   EXPECT_STREQ(msg_menu_countries, "L\xe4nder");
-  EXPECT_STREQ(msg_restore_error, "Error: Unable to restore run data");
+  EXPECT_STREQ(msg_restore_error, "Error: Unable to restore run data, keeping it as");
   EXPECT_STREQ(msg_country_usage, "Anfragen aus Laendern im Monat");
   EXPECT_EQ(std::strlen(msg_records), 8u);
 }
