@@ -97,11 +97,14 @@ inline bool read_plain_date(const char* t, record_date& out) {
   return true;
 }
 
-// Whether the date read is usable; an hour above 23 counts as hour 0.
+// Whether the date read is usable; an hour above 23 counts as hour 0. Every field
+// must lie within the range the state file keeps, so that whatever a run saves the
+// next run takes back: a year of four digits, no negative hour, minute or second.
 inline bool usable_date(record_date& out) {
   if (out.hour > 23) out.hour = 0;  // the stamp keeps the hour as written
-  return out.month != 0 && out.minute <= 59 && out.second <= 59 && out.day >= 1 &&
-         out.day <= 31 && out.hour >= 0;
+  return out.month != 0 && out.minute >= 0 && out.minute <= 59 && out.second >= 0 &&
+         out.second <= 59 && out.day >= 1 && out.day <= 31 && out.hour >= 0 &&
+         out.year >= 0 && out.year <= 9999;
 }
 
 // Reads the date fields out of date_text by the general path. false when the date is

@@ -116,5 +116,26 @@ TEST(PersistIncremental, ALockFileThatCannotBeMadeIsAWarningOnly) {
   EXPECT_FALSE(exists(logs / "planted"));
 }
 
+// A time the state file could not hold is a bad date, so the state a run saves is
+// always one the next run takes back.
+TEST(PersistIncremental, ANegativeMinuteIsABadDateAndTheStateReadsBack) {
+  auto line = [](const char* time) {
+    return std::string("192.0.2.7 - - [08/May/2025:") + time +
+           " +0000] \"GET /a HTTP/1.1\" 200 10 \"-\" \"Agent/1.0\"\n";
+  };
+  temp_dir logs, out;
+  write_file(logs / "first.log", line("07:00:16") + line("07:-1:16") + line("07:05:-3"));
+  write_file(logs / "second.log", line("08:00:00"));
+  run_result first = run_program(out.path, {"-q", "-p", logs / "first.log"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err,
+            "Error: Skipping record (bad date)\nError: Skipping record (bad date)\n");
+  run_result second = run_program(out.path, {"-q", "-p", logs / "second.log"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "");  // the state of the first run restored
+  const std::string history = read_file(out / "tallyvane.hist");
+  EXPECT_EQ(history.rfind("5 2025 2 ", 0), 0u) << history;
+}
+
 }  // namespace
 }  // namespace persist_e2e

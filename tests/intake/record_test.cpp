@@ -142,6 +142,8 @@ TEST_F(RecordTest, BadDatesChangeNothing) {
   const std::string dates[] = {
       when(1, "Jan", 10, 60),   when(1, "Jan", 10, 0, 60), when(1, "oct", 10),
       when(0, "Jan", 10),       when(32, "Jan", 10),       when(1, "Jan", -1),
+      when(1, "Jan", 10, -1),   when(1, "Jan", 10, 0, -1), when(1, "Jan", 10, 0, 0, -999),
+      when(1, "Jan", 10, 0, 0, 12345),
   };
   for (const std::string& date : dates) {
     SCOPED_TRACE(date);
