@@ -9,7 +9,6 @@
 #include <exception>
 #include <new>
 #include <thread>
-#include <vector>
 
 #include <cstdint>
 #include <cstdio>
@@ -61,30 +60,42 @@ int select_top(const node_table<Node>& table, Node** slots, int n) {
   return filled;
 }
 
-// The working array of a table's selection, sized when the page is written by the
-// smaller of the Top setting and the entries the table holds: a huge setting costs
-// nothing, and no selection can fill more slots than there are entries, so the
-// result is that of an array of the full setting. Kept from month to month. Returns
-// the number of slots (0, with the message, when the memory cannot be had).
+// The working array of a table's selection. It grows to the largest size a page
+// needed and lives as long as the process.
 template <typename Node>
-int fit_slots(std::vector<Node*>& slots, const node_table<Node>& table, int top,
+struct top_array {
+  Node** slots = nullptr;
+  size_t capacity = 0;
+};
+
+// Sizes the working array when the page is written by the smaller of the Top setting
+// and the entries the table holds: a huge setting costs nothing, and no selection can
+// fill more slots than there are entries, so the result is that of an array of the
+// full setting. Returns the number of slots (0, with the message, when the memory
+// cannot be had).
+template <typename Node>
+int fit_slots(top_array<Node>& array, const node_table<Node>& table, int top,
               const char* no_memory) {
   if (top < 1) return 0;
   const size_t entries = table.index.used;
   const size_t n = static_cast<size_t>(top) < entries ? static_cast<size_t>(top) : entries;
-  try {
-    if (slots.size() < n) slots.resize(n);
-  } catch (const std::bad_alloc&) {
-    console_error("%s\n", no_memory);
-    return 0;
+  if (n > array.capacity) {
+    Node** grown = new (std::nothrow) Node*[n];
+    if (grown == nullptr) {
+      console_error("%s\n", no_memory);
+      return 0;
+    }
+    delete[] array.slots;
+    array.slots = grown;
+    array.capacity = n;
   }
   return static_cast<int>(n);
 }
 
-std::vector<hnode*> top_sites;
-std::vector<unode*> top_urls;
-std::vector<rnode*> top_refs;
-std::vector<anode*> top_agents;
+top_array<hnode> top_sites;
+top_array<unode> top_urls;
+top_array<rnode> top_refs;
+top_array<anode> top_agents;
 
 int shown_count(int filled, uint32_t total) {
   return static_cast<uint32_t>(filled) > total ? static_cast<int>(total) : filled;
@@ -170,10 +181,11 @@ namespace {
 std::thread selecting;
 bool selecting_started = false;
 int site_slots = 0;
+bool sites_fitted = false;  // begin_top_sites has sized the array for this page
 int selected_sites = 0;
 
 void select_top_sites() {
-  selected_sites = select_top(site_table, top_sites.data(), site_slots);
+  selected_sites = select_top(site_table, top_sites.slots, site_slots);
 }
 
 }  // namespace
@@ -181,6 +193,7 @@ void select_top_sites() {
 void begin_top_sites() {
   if (selecting_started || TopSites < 1) return;
   site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
+  sites_fitted = true;
   if (site_slots == 0) return;
   try {
     selecting = std::thread(select_top_sites);
@@ -196,9 +209,10 @@ void write_top_sites() {
     selecting.join();
     selecting_started = false;
   } else {
-    site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
+    if (!sites_fitted) site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
     select_top_sites();
   }
+  sites_fitted = false;
   const int filled = selected_sites;
   if (filled == 0) return;
 
@@ -209,7 +223,7 @@ void write_top_sites() {
                shown_count(filled, total_sites), total_sites, msg_total_sites, measures, 3,
                msg_hostname_column);
   for (int j = 0; j < filled; ++j) {
-    const hnode* node = top_sites[j];
+    const hnode* node = top_sites.slots[j];
     row_start(node->flag);
     std::fprintf(report_file,
                  "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
@@ -230,7 +244,7 @@ void write_top_sites() {
 
 void write_top_urls() {
   const int slots = fit_slots(top_urls, url_table, TopURLs, msg_no_mem_urls);
-  const int filled = select_top(url_table, top_urls.data(), slots);
+  const int filled = select_top(url_table, top_urls.slots, slots);
   if (filled == 0) return;
 
   const char* const measures[][2] = {{"#008040", msg_hits}, {"#FF0000", msg_kbytes}};
@@ -239,7 +253,7 @@ void write_top_urls() {
                shown_count(filled, total_urls), total_urls, msg_total_urls, measures, 2, msg_url);
   const char* host = HostName ? HostName : "localhost";
   for (int j = 0; j < filled; ++j) {
-    const unode* node = top_urls[j];
+    const unode* node = top_urls.slots[j];
     row_start(node->flag);
     std::fprintf(report_file,
                  "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
@@ -287,7 +301,7 @@ static void hits_row_start(int rank, int flag, uint32_t count) {
 void write_top_refs() {
   if (total_refs == 0) return;
   const int slots = fit_slots(top_refs, ref_table, TopReferrers, msg_no_mem_refs);
-  const int filled = select_top(ref_table, top_refs.data(), slots);
+  const int filled = select_top(ref_table, top_refs.slots, slots);
   if (filled == 0) return;
 
   section_head("<A NAME=\"TOPREFS\"></A>\n",
@@ -295,7 +309,7 @@ void write_top_refs() {
                shown_count(filled, total_refs), total_refs, msg_total_refs, hits_only, 1,
                msg_referrer);
   for (int j = 0; j < filled; ++j) {
-    const rnode* node = top_refs[j];
+    const rnode* node = top_refs.slots[j];
     hits_row_start(j + 1, node->flag, node->count);
     if (node->flag == flag_group) {
       write_group_name(node->name);
@@ -315,7 +329,7 @@ void write_top_refs() {
 void write_top_agents() {
   if (total_agents == 0) return;
   const int slots = fit_slots(top_agents, agent_table, TopAgents, msg_no_mem_agents);
-  const int filled = select_top(agent_table, top_agents.data(), slots);
+  const int filled = select_top(agent_table, top_agents.slots, slots);
   if (filled == 0) return;
 
   section_head("<A NAME=\"TOPAGENTS\"></A>\n",
@@ -323,7 +337,7 @@ void write_top_agents() {
                shown_count(filled, total_agents), total_agents, msg_total_agents, hits_only, 1,
                msg_user_agent);
   for (int j = 0; j < filled; ++j) {
-    const anode* node = top_agents[j];
+    const anode* node = top_agents.slots[j];
     hits_row_start(j + 1, node->flag, node->count);
     plain_name_cell(node->name, node->flag);
   }
