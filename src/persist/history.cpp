@@ -126,18 +126,29 @@ month_line read_month_line(const char* line) {
 }
 
 // Puts the fields of a month line into slot m-1; the fields after the last one read
-// keep what the slot held.
-void store_month_line(const month_line& line, int m) {
+// keep what the slot held. false, leaving the slot as it was, when the slot would then
+// hold a month no run writes (a line cut short over an empty slot, days out of order),
+// so that every slot read is one that the next write puts back unchanged.
+bool store_month_line(const month_line& line, int m) {
   const int slot = m - 1;
   const int fields = line.fields;
-  if (fields >= 1) history_month[slot] = line.month;
-  if (fields >= 2) history_year[slot] = line.year;
+  if (fields == 0) return true;
+  const int year = fields >= 2 ? line.year : history_year[slot];
+  const double kbytes = fields >= 6 ? line.kbytes : history_kbytes[slot];
+  const int first = fields >= 7 ? line.first : history_first_day[slot];
+  const int last = fields >= 8 ? line.last : history_last_day[slot];
+  if (year < 1970 || year > 9999 || !std::isfinite(kbytes) || kbytes < 0 || first < 1 ||
+      first > 31 || last < 1 || last > 31 || first > last)
+    return false;
+  history_month[slot] = line.month;
+  history_year[slot] = year;
   if (fields >= 3) history_hits[slot] = line.hits;
   if (fields >= 4) history_files[slot] = line.files;
   if (fields >= 5) history_sites[slot] = line.sites;
-  if (fields >= 6) history_kbytes[slot] = line.kbytes;
-  if (fields >= 7) history_first_day[slot] = line.first;
-  if (fields >= 8) history_last_day[slot] = line.last;
+  history_kbytes[slot] = kbytes;
+  history_first_day[slot] = first;
+  history_last_day[slot] = last;
+  return true;
 }
 
 }  // namespace
@@ -163,13 +174,10 @@ void history_read() {
       console_error("%s (mth=%d)\n", msg_history_bad_record, m);
       continue;
     }
+    // A value no run writes: the line is passed over and so never written back.
     const month_line fields = read_month_line(line);
-    if (!fields.in_range) {
-      // A value no run writes: the line is passed over and so never written back.
+    if (!fields.in_range || !store_month_line(fields, m))
       console_error("%s %s:%d\n", msg_history_bad_line, HistoryName, line_number);
-      continue;
-    }
-    store_month_line(fields, m);
   }
 }
 

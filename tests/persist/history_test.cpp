@@ -115,11 +115,12 @@ TEST_F(HistoryTest, LaterLineOfAMonthReplacesFieldByField) {
   write_file("tallyvane.hist",
              "3 1999 812 640 97 455 1 31\n"
              "3 2000 900\n"               // stops after hits: the rest stays
+             "5 1999 10 3 4 5 6 7\n"
              "5 1999 10 abc 3 4 5 6\n"    // stops at the bad field
              "7 1999 4294967295 1 1 1.5 1 2\n");  // the largest count
   history_read();
   expect_slot(2, {3, 2000, 900, 640, 97, 455, 1, 31});
-  expect_slot(4, {5, 1999, 10, 0, 0, 0, 0, 0});
+  expect_slot(4, {5, 1999, 10, 3, 4, 5, 6, 7});
   expect_slot(6, {7, 1999, 4294967295u, 1, 1, 1.5, 1, 2});
 }
 
@@ -141,6 +142,7 @@ TEST_F(HistoryTest, DamagedLinesArePassedOverAndNotWrittenBack) {
       "1 2015 5 5 5 1 1 32\n",
       "1 2015 5 5 5 1 20 3\n",  // first day after the last
       "1 2015 -5\n",             // also in a line cut short
+      "1 2015 5 5 5 1 31\n",     // cut short, its last day before its first
   };
   for (const char* line : damaged) {
     SCOPED_TRACE(line);
@@ -155,6 +157,18 @@ TEST_F(HistoryTest, DamagedLinesArePassedOverAndNotWrittenBack) {
     expect_slot(1, {2, 2015, 3, 2, 1, 1, 1, 28});
     history_write();
     EXPECT_EQ(read_file("tallyvane.hist"), "1 2014 10 9 8 7 2 30\n2 2015 3 2 1 1 1 28\n");
+  }
+
+  // A line cut short over an empty slot would leave a month without days.
+  for (const char* line : {"4 2015 5 abc\n", "4\n"}) {
+    SCOPED_TRACE(line);
+    reset_store();
+    write_file("tallyvane.hist", line);
+    testing::internal::CaptureStderr();
+    history_read();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_bad_line) + " tallyvane.hist:1\n");
+    expect_all_empty();
   }
 
   // Line numbers count the file's lines, not the reads of a long one.
