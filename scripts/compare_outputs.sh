@@ -3,7 +3,8 @@
 # a small adversarial log made here), each run three ways: plain, with a configuration
 # of group, hide and ignore rules, and as an incremental sequence (-p over the log's two
 # halves, then once more over the whole log). The whole output directories, standard
-# output, standard error and exit status must be identical.
+# output, standard error and exit status must be identical. The run lock file
+# (.tallyvane.lock, empty) is left out, so builds with and without it compare.
 #   scripts/compare_outputs.sh OLD_BUILD_DIR NEW_BUILD_DIR [LOG...]
 # The pages' generation time and the summary line's timing differ from run to run, so
 # each run gets the same fixed time zone and the comparison masks them.
@@ -71,7 +72,7 @@ mask() {  # the generation time of every page and the timing of the summary line
 compare() {
   runs=$((runs + 1))
   mask "$1"; mask "$2"
-  if ! diff -r "$1" "$2" >"$work/diff" 2>&1; then
+  if ! diff -r -x .tallyvane.lock "$1" "$2" >"$work/diff" 2>&1; then
     fails=$((fails + 1))
     echo "DIFFERENT: $3"
     head -20 "$work/diff"
