@@ -17,6 +17,7 @@ const char* HostName = nullptr;
 const char* IncrementalName = "tallyvane.current";
 const char* HistoryName = "tallyvane.hist";
 const char* HTMLExtension = "html";
+const char* GeoIPDatabase = nullptr;
 
 int IgnoreHist = 0;
 int TimeMe = 0;

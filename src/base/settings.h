@@ -21,6 +21,7 @@ extern const char* HostName;
 extern const char* IncrementalName;  // "tallyvane.current"
 extern const char* HistoryName;      // "tallyvane.hist"
 extern const char* HTMLExtension;    // "html"
+extern const char* GeoIPDatabase;    // country database of the site addresses
 
 // On/off settings.
 extern int IgnoreHist;

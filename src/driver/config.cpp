@@ -96,8 +96,9 @@ const keyword_entry keyword_table[] = {
     entry("IncludeURL", &include_url_list),
     entry("IncludeReferrer", &include_ref_list),
     entry("IncludeAgent", &include_agent_list),
+    entry("GeoIPDatabase", &GeoIPDatabase),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 49, "49 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 50, "50 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

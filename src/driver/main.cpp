@@ -28,6 +28,7 @@
 #include "persist/history.h"
 #include "persist/run_lock.h"
 #include "persist/state.h"
+#include "report/geoip.h"
 #include "report/index_page.h"
 #include "report/month_page.h"
 #include "stats/model.h"
@@ -181,6 +182,10 @@ int main(int argc, char* argv[]) {
     }
     console_info("%s %s\n", msg_using_log, shown_name(LogFile));
   }
+
+  // The country database, like the log, is named relative to the starting directory.
+  // One that cannot be used has been reported; the domain rule places every site.
+  if (GeoIPDatabase != nullptr) (void)geoip_open(GeoIPDatabase);
 
   if (OutputDir != nullptr && ::chdir(OutputDir) != 0) {
     std::fprintf(stderr, "%s %s\n", msg_dir_error, OutputDir);

@@ -60,6 +60,7 @@ extern const char msg_lock_error[];   // the lock file cannot be made; the run g
 extern const char msg_gzip_error[];  // a compressed log that cannot be read to its end
 extern const char msg_log_line[];    // "line": a bad record's place in one of several logs
 extern const char msg_stdin_twice[]; // "-" named among the logs more than once
+extern const char msg_geoip_open_error[];  // a country database that cannot be used
 
 // Usage text.
 extern const char msg_usage[];

@@ -1,5 +1,6 @@
 // Language-independent parts of the lookup tables: the domain codes and keys of the
-// country rows, the status-code index and the host-to-country lookup.
+// country rows, the status-code index and the host-to-country and code-to-country
+// lookups.
 // No allocation and no locale use; country_index runs once per site at report time, so
 // it finds a key by hashing rather than by a search over the rows.
 #include "lang/tables.h"
@@ -66,6 +67,14 @@ constexpr key_slots make_key_slots() {
 
 constexpr key_slots rows_by_key = make_key_slots();
 
+// The first row with this key; 0 when no row has it.
+int row_of_key(int32_t key) {
+  for (unsigned at = key_home(key);; at = (at + 1) & (key_slot_count - 1)) {
+    const key_slot& slot = rows_by_key.slot[at];
+    if (slot.row < 0) return 0;
+    if (slot.key == key) return slot.row;
+  }
+}
 
 }  // namespace
 
@@ -84,10 +93,15 @@ int country_index(const char* host) {
   const char* dot = std::strrchr(host, '.');
   if (dot == nullptr || dot == host) return 0;
   if (dot[1] >= '0' && dot[1] <= '9') return 0;  // numeric address
-  const int32_t key = country_key(dot + 1);
-  for (unsigned at = key_home(key);; at = (at + 1) & (key_slot_count - 1)) {
-    const key_slot& slot = rows_by_key.slot[at];
-    if (slot.row < 0) return 0;
-    if (slot.key == key) return slot.row;
-  }
+  return row_of_key(country_key(dot + 1));
+}
+
+int country_index_of_code(const char* code) {
+  if (code == nullptr) return 0;
+  for (int i = 0; i < 2; ++i)
+    if (code[i] < 'a' || code[i] > 'z') return 0;
+  if (code[2] != '\0') return 0;
+  // Great Britain's addresses share the row of the hosts under .uk.
+  if (code[0] == 'g' && code[1] == 'b') return row_of_key(country_key("uk"));
+  return row_of_key(country_key(code));
 }

@@ -38,3 +38,8 @@ constexpr int32_t country_key(const char* text) {
 // Index of the country entry of a host name: entry of its last label's key, or 0
 // for numeric addresses, names without a usable dot and unknown domains.
 int country_index(const char* host);
+
+// Index of the country entry of an ISO 3166 code in lower case ("de"), through the
+// same key search as a domain label; "gb" gives the entry of "uk". 0 for a code
+// without an entry and for any text that is not two letters a-z.
+int country_index_of_code(const char* code);

@@ -1,11 +1,15 @@
 // The country section of the monthly page: sums the month's sites by the last label of
-// their names into the country table (at report time, once per month), picks the
+// their names, or by the country database for names that are addresses, into the
+// country table (at report time, once per month), picks the
 // busiest countries, has the pie chart drawn and writes the table. Country names come
 // from the edition's table and are written as they are.
 #include "report/countries.h"
 
+#include <algorithm>
 #include <exception>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "lang/tables.h"
 #include "stats/tallies.h"
 #include "report/frame.h"
+#include "report/geoip.h"
 #include "stats/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
@@ -26,10 +31,98 @@ constexpr int chart_slices = 10;
 
 
 
+void add_to_country(int row, uint32_t count, uint32_t files, double bytes) {
+  country_entry& entry = country_table[row];
+  entry.count += count;
+  entry.files += files;
+  entry.bytes += bytes;
+}
+
+// The sums of a site whose address goes to the database, kept until the addresses are
+// in order.
+struct v4_site {
+  uint32_t address;
+  uint32_t count;
+  uint32_t files;
+  double bytes;
+};
+struct v6_site {
+  uint64_t high;
+  uint64_t low;
+  uint32_t count;
+  uint32_t files;
+  double bytes;
+};
+
+// Sorts the sites by address: four byte-wide passes of a radix sort when a scratch
+// array can be had, else in place.
+void sort_by_address(std::vector<v4_site>& sites) {
+  std::vector<v4_site> scratch;
+  try {
+    scratch.resize(sites.size());
+  } catch (const std::bad_alloc&) {
+    std::sort(sites.begin(), sites.end(),
+              [](const v4_site& a, const v4_site& b) { return a.address < b.address; });
+    return;
+  }
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t start[257] = {};
+    for (const v4_site& s : sites) ++start[((s.address >> shift) & 255) + 1];
+    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (const v4_site& s : sites) scratch[start[(s.address >> shift) & 255]++] = s;
+    sites.swap(scratch);
+  }
+}
+
+// With a country database: names that are addresses are placed by the database, in
+// ascending order of address so that neighbours share their network's answer; host
+// names keep the domain rule. The sums are of whole numbers, so their order does not
+// change them. Without room to gather the addresses they are looked up in table order.
+void sum_sites_by_address() {
+  geoip_session session;
+  std::vector<v4_site> v4;
+  std::vector<v6_site> v6;
+  bool gathering = true;
+  walk_table<true>(site_table, [&](const hnode* n) {
+    if (n->flag == flag_group) return;
+    const site_address address = read_site_address(n->name);
+    if (address.kind == address_kind::none) {
+      add_to_country(country_index(n->name), n->count, n->files, n->bytes);
+      return;
+    }
+    if (gathering) {
+      try {
+        if (address.kind == address_kind::v4)
+          v4.push_back({address.v4, n->count, n->files, n->bytes});
+        else
+          v6.push_back({address.v6_high, address.v6_low, n->count, n->files, n->bytes});
+        return;
+      } catch (const std::bad_alloc&) {
+        gathering = false;
+      }
+    }
+    const int row = address.kind == address_kind::v4
+                        ? geoip_country_v4(session, address.v4)
+                        : geoip_country_v6(session, address.v6_high, address.v6_low);
+    add_to_country(row, n->count, n->files, n->bytes);
+  });
+  sort_by_address(v4);
+  for (const v4_site& s : v4) add_to_country(geoip_country_v4(session, s.address), s.count, s.files, s.bytes);
+  std::sort(v6.begin(), v6.end(), [](const v6_site& a, const v6_site& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  for (const v6_site& s : v6)
+    add_to_country(geoip_country_v6(session, s.high, s.low), s.count, s.files, s.bytes);
+}
+
 // Plain and hidden sites count; group entries would count their members twice. The
 // sites are added in table order; the walk reads their names ahead, as the lookup
 // needs each one.
 void sum_sites_into_countries() {
+  if (geoip_active()) {
+    sum_sites_by_address();
+    return;
+  }
   walk_table<true>(site_table, [](const hnode* n) {
     if (n->flag == flag_group) return;
     country_entry& entry = country_table[country_index(n->name)];

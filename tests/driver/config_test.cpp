@@ -130,7 +130,7 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
       "GroupShading no\nGroupHighlight no\nIncremental yes\nIncrementalName state\n"
       "HistoryName hist\nHTMLExtension htm\nHTMLPre pr\nHTMLBody bo\nHTMLEnd en\n"
       "UseHTTPS yes\nIncludeSite cs\nIncludeURL cu\nIncludeReferrer cr\nIncludeAgent ca\n"
-      "ReallyQuiet yes\n";
+      "GeoIPDatabase country.mmdb\nReallyQuiet yes\n";
   const config_run run = read_text(text);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -142,6 +142,7 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
   EXPECT_STREQ(IncrementalName, "state");
   EXPECT_STREQ(HistoryName, "hist");
   EXPECT_STREQ(HTMLExtension, "htm");
+  EXPECT_STREQ(GeoIPDatabase, "country.mmdb");
   EXPECT_EQ(IgnoreHist, 1);
   EXPECT_EQ(TimeMe, 1);
   EXPECT_EQ(Debug, 1);

@@ -64,6 +64,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_gzip_error", msg_gzip_error},
     {"msg_log_line", msg_log_line},
     {"msg_stdin_twice", msg_stdin_twice},
+    {"msg_geoip_open_error", msg_geoip_open_error},
     {"msg_usage", msg_usage},
     {"msg_usage_args", msg_usage_args},
     {"msg_title", msg_title},

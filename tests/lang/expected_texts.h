@@ -62,6 +62,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_write_error", "Error: Unable to write file", "Fehler: Kann Datei nicht schreiben."},
     {"msg_lock_wait", "Waiting for another run in this output directory to finish...", "Warte auf das Ende eines anderen Laufs in diesem Ausgabeverzeichnis..."},
     {"msg_lock_error", "Warning: Unable to create lock file", "Warnung: Kann Sperrdatei nicht anlegen."},
+    {"msg_geoip_open_error", "Warning: Unable to open GeoIP database", "Warnung: Kann GeoIP-Datenbank nicht \xf6" "ffnen"},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

@@ -141,4 +141,22 @@ TEST(CountryIndex, AgreesWithFirstMatchingRowScan) {
     EXPECT_EQ(country_index(h.c_str()), first_row_with_key(h.c_str())) << h;
 }
 
+// A country code finds the row of the domain label of the same two letters, except
+// gb, which joins uk; anything but two lower-case letters finds entry 0.
+TEST(CountryIndexOfCode, FindsTheRowOfEveryTwoLetterDomainAndSendsGbToUk) {
+  int uk = 0;
+  for (int i = 0; i < country_count; ++i)
+    if (std::strcmp(country_domains[i], "uk") == 0) uk = i;
+  ASSERT_NE(uk, 0);
+  for (int i = 10; i < country_count; ++i) {
+    const char* code = country_domains[i];
+    EXPECT_EQ(country_index_of_code(code), std::strcmp(code, "gb") == 0 ? uk : i) << code;
+  }
+  const char* const none[] = {"zz", "xk", "eu", "", "d", "com", "net", "deu", "DE", "De", "1e", "d-",
+                              "äö", "`a", "{a"};
+  for (const char* code : none) EXPECT_EQ(country_index_of_code(code), 0) << code;
+  EXPECT_EQ(country_index_of_code(nullptr), 0);
+  EXPECT_STREQ(country_table[country_index_of_code("gb")].text, "United Kingdom");
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ const char msg_lock_error[] = "Warnung: Kann Sperrdatei nicht anlegen.";
 const char msg_gzip_error[] = "Fehler: Komprimierte Protokolldatei besch\xe4" "digt.";
 const char msg_log_line[] = "Zeile";
 const char msg_stdin_twice[] = "Fehler: Standardeingabe mehrfach angegeben.";
+const char msg_geoip_open_error[] = "Warnung: Kann GeoIP-Datenbank nicht \xf6" "ffnen";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

@@ -57,6 +57,7 @@ const char msg_lock_error[] = "Warning: Unable to create lock file";
 const char msg_gzip_error[] = "Error: Damaged compressed log file";
 const char msg_log_line[] = "line";
 const char msg_stdin_twice[] = "Error: Standard input named more than once";
+const char msg_geoip_open_error[] = "Warning: Unable to open GeoIP database";
 
 // Usage text.
 const char msg_usage[] = "Usage";

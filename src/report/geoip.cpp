@@ -1,0 +1,230 @@
+// The country database of the site addresses: opening and closing the memory-mapped
+// database, reading site names as addresses and the lookups. A database is data
+// from outside: the answers are used only when they are well-formed (a text of two
+// letters under country/iso_code), everything else places the address in entry 0.
+#include "report/geoip.h"
+
+#include <arpa/inet.h>
+#include <maxminddb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/console.h"
+#include "lang/catalogue.h"
+#include "lang/tables.h"
+
+namespace {
+
+std::mutex database_lock;
+
+struct database_holder {
+  MMDB_s db{};
+  bool open = false;
+  ~database_holder() {
+    if (open) MMDB_close(&db);
+  }
+};
+database_holder database;
+
+// Country entries by the offset of their data record, since many networks share one
+// record. Open addressing, at most half full; a record met when it is full is read
+// from the database each time.
+constexpr int offset_slot_bits = 13;
+constexpr int offset_slot_count = 1 << offset_slot_bits;
+struct offset_slot {
+  uint32_t offset_plus_one;  // 0: empty
+  int row;
+};
+offset_slot offset_slots[offset_slot_count];
+int offsets_cached = 0;
+
+void forget_offsets() {
+  for (offset_slot& s : offset_slots) s = {0, 0};
+  offsets_cached = 0;
+}
+
+unsigned offset_home(uint32_t offset) {
+  return (offset * 0x9E3779B1u) >> (32 - offset_slot_bits);
+}
+
+int read_country_row(MMDB_entry_s entry) {
+  MMDB_entry_data_s data;
+  if (MMDB_get_value(&entry, &data, "country", "iso_code", nullptr) != MMDB_SUCCESS) return 0;
+  if (!data.has_data || data.type != MMDB_DATA_TYPE_UTF8_STRING || data.data_size != 2) return 0;
+  char code[3];
+  for (int i = 0; i < 2; ++i) {
+    const char c = data.utf8_string[i];
+    code[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  code[2] = '\0';
+  return country_index_of_code(code);
+}
+
+int country_row(const MMDB_lookup_result_s& result) {
+  if (!result.found_entry) return 0;
+  const uint32_t offset = result.entry.offset;
+  for (unsigned at = offset_home(offset);; at = (at + 1) & (offset_slot_count - 1)) {
+    offset_slot& slot = offset_slots[at];
+    if (slot.offset_plus_one == offset + 1u) return slot.row;
+    if (slot.offset_plus_one == 0) {
+      const int row = read_country_row(result.entry);
+      if (2 * (offsets_cached + 1) <= offset_slot_count && offset != UINT32_MAX) {
+        slot = {offset + 1u, row};
+        ++offsets_cached;
+      }
+      return row;
+    }
+  }
+}
+
+// Reads one decimal part of 0 to 255 without a leading zero; nullptr if there is none.
+const char* read_octet(const char* p, uint32_t& value) {
+  if (*p < '0' || *p > '9') return nullptr;
+  if (*p == '0') {
+    value = 0;
+    return (p[1] >= '0' && p[1] <= '9') ? nullptr : p + 1;
+  }
+  uint32_t v = 0;
+  for (int digits = 0; *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 3) return nullptr;
+    v = v * 10 + static_cast<uint32_t>(*p - '0');
+  }
+  if (v > 255) return nullptr;
+  value = v;
+  return p;
+}
+
+bool read_ipv4(const char* p, uint32_t& address) {
+  uint32_t a = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *p++ != '.') return false;
+    uint32_t octet;
+    p = read_octet(p, octet);
+    if (p == nullptr) return false;
+    a = a << 8 | octet;
+  }
+  if (*p != '\0') return false;
+  address = a;
+  return true;
+}
+
+uint64_t load_high(const unsigned char* b) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | b[i];
+  return v;
+}
+
+}  // namespace
+
+bool geoip_open(const char* path) {
+  std::lock_guard<std::mutex> hold(database_lock);
+  if (database.open) {
+    MMDB_close(&database.db);
+    database.open = false;
+  }
+  forget_offsets();
+  errno = 0;
+  const int status = MMDB_open(path, MMDB_MODE_MMAP, &database.db);
+  const int error = errno;
+  if (status != MMDB_SUCCESS) {
+    if ((status == MMDB_IO_ERROR || status == MMDB_FILE_OPEN_ERROR) && error != 0)
+      console_error("%s %s (%s: %s)\n", msg_geoip_open_error, path, MMDB_strerror(status),
+                    std::strerror(error));
+    else
+      console_error("%s %s (%s)\n", msg_geoip_open_error, path, MMDB_strerror(status));
+    return false;
+  }
+  database.open = true;
+  return true;
+}
+
+void geoip_close() {
+  std::lock_guard<std::mutex> hold(database_lock);
+  if (database.open) MMDB_close(&database.db);
+  database.open = false;
+  forget_offsets();
+}
+
+bool geoip_active() {
+  std::lock_guard<std::mutex> hold(database_lock);
+  return database.open;
+}
+
+site_address read_site_address(const char* name) {
+  site_address a{address_kind::none, 0, 0, 0};
+  if (name == nullptr) return a;
+  if (std::strchr(name, ':') == nullptr) {
+    if (read_ipv4(name, a.v4)) a.kind = address_kind::v4;
+    return a;
+  }
+  in6_addr in6;
+  if (::inet_pton(AF_INET6, name, &in6) != 1) return a;
+  const unsigned char* b = in6.s6_addr;
+  static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::memcmp(b, mapped, sizeof mapped) == 0) {
+    a.kind = address_kind::v4;
+    a.v4 = static_cast<uint32_t>(b[12]) << 24 | static_cast<uint32_t>(b[13]) << 16 |
+           static_cast<uint32_t>(b[14]) << 8 | b[15];
+    return a;
+  }
+  a.kind = address_kind::v6;
+  a.v6_high = load_high(b);
+  a.v6_low = load_high(b + 8);
+  return a;
+}
+
+geoip_session::geoip_session() : hold(database_lock) {}
+
+int geoip_country_v4(geoip_session& session, uint32_t address) {
+  if (session.v4_known && address >= session.v4_first && address <= session.v4_last)
+    return session.v4_row;
+  if (!database.open) return 0;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address);
+  int error = MMDB_SUCCESS;
+  const MMDB_lookup_result_s result =
+      MMDB_lookup_sockaddr(&database.db, reinterpret_cast<const sockaddr*>(&sa), &error);
+  if (error != MMDB_SUCCESS) return 0;
+  const int row = country_row(result);
+  // In an IPv6 database the IPv4 space lies below ::/96 and the depth counts from the
+  // root; an answer above that depth holds all of the IPv4 space.
+  int bits = result.netmask;
+  if (database.db.metadata.ip_version == 6) bits = bits >= 96 ? bits - 96 : 0;
+  const uint32_t host_mask = bits >= 32 ? 0 : (UINT32_MAX >> bits);
+  session.v4_known = true;
+  session.v4_first = address & ~host_mask;
+  session.v4_last = address | host_mask;
+  session.v4_row = row;
+  return row;
+}
+
+int geoip_country_v6(geoip_session& session, uint64_t high, uint64_t low) {
+  if (session.v6_known && (high & session.v6_mask_high) == session.v6_net_high &&
+      (low & session.v6_mask_low) == session.v6_net_low)
+    return session.v6_row;
+  if (!database.open) return 0;
+  sockaddr_in6 sa{};
+  sa.sin6_family = AF_INET6;
+  for (int i = 0; i < 8; ++i) {
+    sa.sin6_addr.s6_addr[i] = static_cast<unsigned char>(high >> (56 - 8 * i));
+    sa.sin6_addr.s6_addr[8 + i] = static_cast<unsigned char>(low >> (56 - 8 * i));
+  }
+  int error = MMDB_SUCCESS;
+  const MMDB_lookup_result_s result =
+      MMDB_lookup_sockaddr(&database.db, reinterpret_cast<const sockaddr*>(&sa), &error);
+  if (error != MMDB_SUCCESS) return 0;
+  const int row = country_row(result);
+  int bits = result.netmask;
+  if (bits > 128) bits = 128;
+  session.v6_mask_high = bits == 0 ? 0 : bits >= 64 ? UINT64_MAX : ~(UINT64_MAX >> bits);
+  session.v6_mask_low = bits <= 64 ? 0 : bits == 128 ? UINT64_MAX : ~(UINT64_MAX >> (bits - 64));
+  session.v6_net_high = high & session.v6_mask_high;
+  session.v6_net_low = low & session.v6_mask_low;
+  session.v6_known = true;
+  session.v6_row = row;
+  return row;
+}

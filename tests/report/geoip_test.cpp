@@ -1,0 +1,259 @@
+// The country database: site names read as addresses, the entry each address is
+// counted in (networks in and out of the database, neighbours in different networks,
+// the gb row, codes without an entry, malformed records, host names beside addresses)
+// and databases that cannot be used. The databases are written by mmdb_writer.h.
+#include <cstring>
+#include <string>
+
+#include "report/countries.h"
+#include "report/geoip.h"
+#include "report/mmdb_writer.h"
+#include "report/page_fixture.h"
+
+namespace report_test {
+namespace {
+
+// The row of a domain code, found by reading the table.
+int row_of(const char* code) {
+  for (int i = 0; i < country_count; ++i)
+    if (std::strcmp(country_domains[i], code) == 0) return i;
+  return -1;
+}
+
+const int unresolved = 0;
+const int commercial = row_of("com");
+const int germany = row_of("de");
+const int france = row_of("fr");
+const int great_britain = row_of("gb");  // only hosts under .gb
+const int japan = row_of("jp");
+const int united_kingdom = row_of("uk");
+
+TEST(ReadSiteAddress, TakesStrictIPv4AndIPv6AndReadsMappedOnesAsIPv4) {
+  struct Case {
+    const char* name;
+    address_kind kind;
+    uint32_t v4;
+    uint64_t high;
+    uint64_t low;
+  };
+  const Case cases[] = {
+      {"1.2.3.4", address_kind::v4, 0x01020304u, 0, 0},
+      {"0.0.0.0", address_kind::v4, 0, 0, 0},
+      {"255.255.255.255", address_kind::v4, 0xFFFFFFFFu, 0, 0},
+      {"10.0.200.9", address_kind::v4, 0x0A00C809u, 0, 0},
+      {"256.1.1.1", address_kind::none, 0, 0, 0},
+      {"1.2.3.1000", address_kind::none, 0, 0, 0},
+      {"01.2.3.4", address_kind::none, 0, 0, 0},
+      {"1.2.3", address_kind::none, 0, 0, 0},
+      {"1.2.3.4.5", address_kind::none, 0, 0, 0},
+      {"1.2.3.4.", address_kind::none, 0, 0, 0},
+      {"1..3.4", address_kind::none, 0, 0, 0},
+      {" 1.2.3.4", address_kind::none, 0, 0, 0},
+      {"+1.2.3.4", address_kind::none, 0, 0, 0},
+      {"1.2.3.4a", address_kind::none, 0, 0, 0},
+      {"1.2.3.4.example.com", address_kind::none, 0, 0, 0},
+      {"", address_kind::none, 0, 0, 0},
+      {"www.example.de", address_kind::none, 0, 0, 0},
+      {"2001:db8::1", address_kind::v6, 0, 0x20010DB800000000u, 1},
+      {"::1", address_kind::v6, 0, 0, 1},
+      {"2001:DB8:0:0:0:0:0:FFFF", address_kind::v6, 0, 0x20010DB800000000u, 0xFFFF},
+      {"::ffff:1.2.3.4", address_kind::v4, 0x01020304u, 0, 0},
+      {"::ffff:0102:0304", address_kind::v4, 0x01020304u, 0, 0},
+      {"1.2.3.4:80", address_kind::none, 0, 0, 0},
+      {"fe80::1%eth0", address_kind::none, 0, 0, 0},
+      {"2001:db8::g", address_kind::none, 0, 0, 0},
+      {"[2001:db8::1]", address_kind::none, 0, 0, 0},
+      {"2001:db8:1:2:3:4:5:6:7", address_kind::none, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const site_address a = read_site_address(c.name);
+    EXPECT_EQ(a.kind, c.kind) << c.name;
+    if (a.kind == address_kind::v4) {
+      EXPECT_EQ(a.v4, c.v4) << c.name;
+    } else if (a.kind == address_kind::v6) {
+      EXPECT_EQ(a.v6_high, c.high) << c.name;
+      EXPECT_EQ(a.v6_low, c.low) << c.name;
+    }
+  }
+}
+
+uint32_t v4(int a, int b, int c, int d) {
+  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(b) << 16 |
+         static_cast<uint32_t>(c) << 8 | static_cast<uint32_t>(d);
+}
+
+struct v6_net {
+  uint8_t bytes[16];
+};
+
+// 2001:db8:<third>::/48.
+v6_net v6_48(int third) {
+  v6_net n = {{0x20, 0x01, 0x0d, 0xb8, static_cast<uint8_t>(third >> 8), static_cast<uint8_t>(third & 255)}};
+  return n;
+}
+
+// The networks of the tests: neighbours with different answers, a code without an
+// entry, malformed records and one IPv6 network.
+std::string test_database(int ip_version, int record_size = 24) {
+  using namespace mmdb_writer;
+  database db;
+  db.ip_version = ip_version;
+  db.record_size = record_size;
+  db.insert_v4(v4(1, 2, 3, 0), 24, country_record("DE"));
+  db.insert_v4(v4(81, 0, 0, 0), 8, country_record("GB"));
+  db.insert_v4(v4(81, 2, 0, 0), 16, country_record("JP"));  // inside the wider GB network
+  db.insert_v4(v4(10, 0, 0, 0), 25, country_record("FR"));
+  db.insert_v4(v4(10, 0, 0, 128), 25, country_record("de"));
+  db.insert_v4(v4(10, 0, 2, 0), 24, country_record("XK"));  // no entry of its own
+  db.insert_v4(v4(10, 0, 3, 0), 32, map({{"country", map({{"iso_code", u32(63)}})}}));
+  db.insert_v4(v4(10, 0, 3, 1), 32, country_record("DEU"));
+  db.insert_v4(v4(10, 0, 3, 2), 32, map({{"country", text("DE")}}));
+  db.insert_v4(v4(10, 0, 3, 3), 32, country_record("d\xc3\xa9"));
+  db.insert_v4(v4(10, 0, 3, 4), 32, map({{"registered_country", map({{"iso_code", text("DE")}})}}));
+  db.insert_v4(v4(10, 0, 3, 5), 32, country_record("1e"));
+  if (ip_version == 6) {
+    db.insert_v6(v6_48(1).bytes, 48, country_record("FR"));
+    db.insert_v6(v6_48(2).bytes, 48, country_record("JP"));
+  }
+  return db.build();
+}
+
+class CountryDatabase : public PageTest {
+ protected:
+  void TearDown() override {
+    geoip_close();
+    PageTest::TearDown();
+  }
+
+  static void write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  struct placed {
+    const char* name;
+    int entry;
+  };
+
+  // Adds each site with its own bit as hits, sums (on the summing thread or not) and
+  // compares every entry with the bits of the sites expected in it.
+  template <size_t n>
+  void expect_entries(const placed (&sites)[n], bool on_thread) {
+    static_assert(n <= 31, "one bit per site");
+    uint32_t bit = 1;
+    uint32_t expected[country_count] = {};
+    for (const placed& s : sites) {
+      site(s.name, bit, bit, bit);
+      expected[s.entry] += bit;
+      bit <<= 1;
+    }
+    total_hits = total_files = bit - 1;
+    total_bytes = bit - 1;
+    if (on_thread) begin_country_sums();
+    capture(write_top_countries);
+    for (int i = 0; i < country_count; ++i) {
+      EXPECT_EQ(country_table[i].count, expected[i]) << "entry " << i;
+      EXPECT_EQ(country_table[i].files, expected[i]) << "entry " << i;
+      EXPECT_EQ(country_table[i].bytes, expected[i]) << "entry " << i;
+    }
+  }
+};
+
+TEST_F(CountryDatabase, AddressesGoToTheirNetworksCountryAndHostNamesKeepTheirDomain) {
+  const placed sites[] = {
+      {"1.2.3.4", germany},
+      {"1.2.3.255", germany},
+      {"1.2.4.0", unresolved},            // just past the network
+      {"1.2.2.255", unresolved},          // just before it
+      {"81.1.1.1", united_kingdom},       // GB shares the row of .uk
+      {"81.2.9.9", japan},                // the narrower network inside it
+      {"81.3.0.0", united_kingdom},
+      {"10.0.0.127", france},
+      {"10.0.0.128", germany},            // the neighbour network, lower-case code
+      {"10.0.1.1", unresolved},
+      {"10.0.2.7", unresolved},           // XK: no entry of its own
+      {"10.0.3.0", unresolved},           // iso_code a number
+      {"10.0.3.1", unresolved},           // three letters
+      {"10.0.3.2", unresolved},           // country a text, not a map
+      {"10.0.3.3", unresolved},           // not two ASCII letters
+      {"10.0.3.4", unresolved},           // only a registered country
+      {"10.0.3.5", unresolved},           // a digit
+      {"::ffff:1.2.3.9", germany},        // IPv4-mapped
+      {"2001:db8:1::5", france},
+      {"2001:db8:1:ffff:ffff:ffff:ffff:ffff", france},
+      {"2001:db8:2::", japan},
+      {"2001:db8:3::1", unresolved},      // outside every network
+      {"::1", unresolved},
+      {"www.example.de", germany},
+      {"host.example.uk", united_kingdom},
+      {"host.example.gb", great_britain},
+      {"shop.example.com", commercial},
+      {"localhost", unresolved},
+      {"1.2.3.4.example.com", commercial},
+      {"01.2.3.4", unresolved},           // not an address: the domain rule
+  };
+  write("country.mmdb", test_database(6));
+  ASSERT_TRUE(geoip_open("country.mmdb"));
+  expect_entries(sites, false);
+}
+
+TEST_F(CountryDatabase, EveryRecordSizeAndTheSummingThreadGiveTheSameEntries) {
+  const placed sites[] = {
+      {"1.2.3.4", germany},        {"1.2.4.0", unresolved},  {"81.2.0.1", japan},
+      {"81.200.0.1", united_kingdom}, {"10.0.0.5", france},  {"10.0.0.200", germany},
+      {"2001:db8:2::9", japan},    {"2001:db8:4::", unresolved}, {"example.fr", france},
+  };
+  for (int record_size : {24, 28, 32}) {
+    SCOPED_TRACE(record_size);
+    clear_month_data();
+    write("country.mmdb", test_database(6, record_size));
+    ASSERT_TRUE(geoip_open("country.mmdb"));
+    expect_entries(sites, true);
+  }
+}
+
+TEST_F(CountryDatabase, AnIPv4DatabaseLeavesIPv6AddressesUnresolved) {
+  const placed sites[] = {
+      {"1.2.3.4", germany},      {"81.7.7.7", united_kingdom}, {"10.0.0.1", france},
+      {"2001:db8:1::5", unresolved}, {"::ffff:10.0.0.200", germany}, {"www.example.jp", japan},
+  };
+  write("country4.mmdb", test_database(4));
+  ASSERT_TRUE(geoip_open("country4.mmdb"));
+  expect_entries(sites, false);
+}
+
+TEST_F(CountryDatabase, ADatabaseThatCannotBeUsedWarnsOnceAndLeavesTheDomainRule) {
+  const std::string whole = test_database(6);
+  write("truncated.mmdb", whole.substr(0, whole.size() / 2));
+  write("cut_metadata.mmdb", whole.substr(0, whole.size() - 40));
+  write("empty.mmdb", "");
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing.mmdb", " (Error opening the specified MaxMind DB file: No such file or directory)\n"},
+      {"truncated.mmdb", " (The MaxMind DB file contains invalid metadata)\n"},
+      {"cut_metadata.mmdb",
+       " (The MaxMind DB file's data section contains bad data (unknown data type or corrupt data))\n"},
+      {"empty.mmdb", " (An attempt to read data from the MaxMind DB file failed: Invalid argument)\n"},
+  };
+  for (const Case& c : cases) {
+    for (int level : {0, 1, 2}) {
+      verbosity = level;
+      testing::internal::CaptureStderr();
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(geoip_open(c.file));
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+      EXPECT_EQ(err, level == 0 ? "" : "Warning: Unable to open GeoIP database " + std::string(c.file) + c.reason)
+          << c.file << " at level " << level;
+      EXPECT_FALSE(geoip_active());
+    }
+  }
+  const placed sites[] = {{"1.2.3.4", unresolved}, {"www.example.de", germany}};
+  expect_entries(sites, true);
+}
+
+}  // namespace
+}  // namespace report_test
