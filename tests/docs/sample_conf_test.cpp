@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/driver_run.h"
+#include "report/mmdb_writer.h"
 
 namespace {
 
@@ -65,14 +66,24 @@ std::string keyword_of(const std::string& setting_line) {
   return setting_line.substr(1, end - 1);
 }
 
+// Settings whose sample value names a file of the installed system; the examples
+// take a file of the run's directory in its place.
+const char* const file_example_keyword = "GeoIPDatabase";
+const char* const file_example_name = "country.mmdb";
+
 // The sample with the comment sign taken off its setting lines, all of them or only
-// those of single-valued settings (the list lines are examples, not defaults).
+// those of single-valued settings (the list lines and the file names are examples,
+// not defaults).
 std::string uncommented_sample(bool with_lists) {
   const std::set<std::string> lists = table_keywords(true);
   std::string text;
   for (const std::string& line : lines_of(read_file(sample_path))) {
-    const bool take = is_setting_line(line) && (with_lists || lists.count(keyword_of(line)) == 0);
-    text += (take ? line.substr(1) : line) + "\n";
+    const bool file_example = is_setting_line(line) && keyword_of(line) == file_example_keyword;
+    const bool take = is_setting_line(line) && (with_lists || (lists.count(keyword_of(line)) == 0 && !file_example));
+    if (take && file_example)
+      text += std::string(file_example_keyword) + " " + file_example_name + "\n";
+    else
+      text += (take ? line.substr(1) : line) + "\n";
   }
   return text;
 }
@@ -127,6 +138,9 @@ TEST(SampleConfig, UncommentedExamplesAreValid) {
   run_dir dir;
   dir.put("access.log", data_file("driver_access.log"));
   dir.put("examples.conf", uncommented_sample(true));
+  mmdb_writer::database db;
+  db.insert_v4(0xC0000200u, 24, mmdb_writer::country_record("DE"));
+  dir.put(file_example_name, db.build());
   const run_result r = dir.run(TALLYVANE_EN, {"-c", "examples.conf", "-q", "-o", ".", "access.log"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
