@@ -20,11 +20,12 @@ static_assert(hash_buckets % walk_lanes == 0, "the chains come in whole groups")
 // site table beside the main thread's top tables). A walk is never nested.
 inline thread_local void* walk_notes[walk_lanes][walk_noted];
 
-// Calls visit(node) for every node in table order. With touch_names the read also asks
-// for each node's name, for visitors that read it.
+// Calls visit(node) for every node of buckets first_bucket to end_bucket - 1 in table
+// order; both are multiples of walk_lanes. With touch_names the read also asks for each
+// node's name, for visitors that read it.
 template <bool touch_names = false, typename Node, typename Visit>
-void walk_table(const node_table<Node>& table, Visit&& visit) {
-  for (int first = 0; first < hash_buckets; first += walk_lanes) {
+void walk_buckets(const node_table<Node>& table, int first_bucket, int end_bucket, Visit&& visit) {
+  for (int first = first_bucket; first < end_bucket; first += walk_lanes) {
     Node* cursor[walk_lanes];
     int noted[walk_lanes];
     for (int k = 0; k < walk_lanes; ++k) {
@@ -53,4 +54,10 @@ void walk_table(const node_table<Node>& table, Visit&& visit) {
           visit(node);
     }
   }
+}
+
+// Every node of the table in table order (see walk_buckets).
+template <bool touch_names = false, typename Node, typename Visit>
+void walk_table(const node_table<Node>& table, Visit&& visit) {
+  walk_buckets<touch_names>(table, 0, hash_buckets, visit);
 }

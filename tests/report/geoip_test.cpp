@@ -2,8 +2,10 @@
 // counted in (networks in and out of the database, neighbours in different networks,
 // the gb row, codes without an entry, malformed records, host names beside addresses)
 // and databases that cannot be used. The databases are written by mmdb_writer.h.
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "report/countries.h"
 #include "report/geoip.h"
@@ -210,6 +212,71 @@ TEST_F(CountryDatabase, EveryRecordSizeAndTheSummingThreadGiveTheSameEntries) {
     ASSERT_TRUE(geoip_open("country.mmdb"));
     expect_entries(sites, true);
   }
+}
+
+// Thousands of addresses over many small networks, spread over every part of the site
+// table: the sums in address order with the remembered networks give what one fresh
+// lookup per address gives.
+TEST_F(CountryDatabase, ManyAddressesAgreeWithOneLookupEach) {
+  const char* const codes[] = {"DE", "GB", "FR", "JP", "US", "XK", "AT"};
+  mmdb_writer::database db;
+  uint64_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>(seed >> 32);
+  };
+  // Aligned blocks of /20 to /30 across 10.0.0.0/12, one in five left out.
+  for (uint32_t at = v4(10, 0, 0, 0); at < v4(10, 16, 0, 0);) {
+    int prefix = 20 + static_cast<int>(next() % 11);
+    while ((at & ((1u << (32 - prefix)) - 1)) != 0) ++prefix;
+    if (next() % 5 != 0) db.insert_v4(at, prefix, mmdb_writer::country_record(codes[next() % 7]));
+    at += 1u << (32 - prefix);
+  }
+  for (int i = 0; i < 64; ++i) {
+    v6_net net = v6_48(i);
+    db.insert_v6(net.bytes, 44 + i % 8, mmdb_writer::country_record(codes[i % 7]));
+  }
+  write("many.mmdb", db.build());
+  ASSERT_TRUE(geoip_open("many.mmdb"));
+
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    const uint32_t a = v4(10, 0, 0, 0) + (next() % (1u << 20));
+    names.push_back(std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                    std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255));
+  }
+  for (int i = 0; i < 300; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "2001:db8:%x:%x::%x", static_cast<unsigned>(next() % 70),
+                  static_cast<unsigned>(next() % 65536), static_cast<unsigned>(next() % 65536));
+    names.push_back(text);
+  }
+  uint32_t expected_count[country_count] = {};
+  uint32_t expected_files[country_count] = {};
+  double expected_bytes[country_count] = {};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const site_address a = read_site_address(names[i].c_str());
+    ASSERT_NE(a.kind, address_kind::none) << names[i];
+    // Names drawn twice are one site with the hits of both.
+    site(names[i].c_str(), 1, static_cast<uint32_t>(i % 3), static_cast<double>(i));
+    geoip_session fresh;
+    const int row = a.kind == address_kind::v4 ? geoip_country_v4(fresh, a.v4)
+                                               : geoip_country_v6(fresh, a.v6_high, a.v6_low);
+    expected_count[row] += 1;
+    expected_files[row] += static_cast<uint32_t>(i % 3);
+    expected_bytes[row] += static_cast<double>(i);
+  }
+  total_hits = total_files = static_cast<uint32_t>(names.size());
+  begin_country_sums();
+  capture(write_top_countries);
+  int rows_with_hits = 0;
+  for (int i = 0; i < country_count; ++i) {
+    EXPECT_EQ(country_table[i].count, expected_count[i]) << "entry " << i;
+    EXPECT_EQ(country_table[i].files, expected_files[i]) << "entry " << i;
+    EXPECT_EQ(country_table[i].bytes, expected_bytes[i]) << "entry " << i;
+    if (expected_count[i] != 0) ++rows_with_hits;
+  }
+  EXPECT_EQ(rows_with_hits, 7);  // six countries with rows and the unresolved
 }
 
 TEST_F(CountryDatabase, AnIPv4DatabaseLeavesIPv6AddressesUnresolved) {

@@ -83,7 +83,7 @@ inline std::string country_record(const std::string& iso_code) {
 
 struct database {
   int ip_version = 6;   // 6: IPv4 networks lie at ::a.b.c.d/96+n
-  int record_size = 24;
+  int record_size = 24;  // 0: the smallest that holds every record value
 
   // Network of the first prefix bits of a 16-byte address (or 4-byte in an IPv4
   // database) with an encoded data record.
@@ -141,6 +141,11 @@ struct database {
       offsets.push_back(data_section.size());
       data_section += d;
     }
+    int size = record_size;
+    if (size == 0) {
+      const uint64_t largest = node_count + 16 + data_section.size();
+      size = largest < (1u << 24) ? 24 : largest < (1u << 28) ? 28 : 32;
+    }
     auto record_value = [&](int child) -> uint64_t {
       if (child >= 0) return static_cast<uint64_t>(number[child]);
       if (child == -1) return node_count;
@@ -150,10 +155,10 @@ struct database {
     for (int n : order) {
       const uint64_t left = record_value(nodes[n].child[0]);
       const uint64_t right = record_value(nodes[n].child[1]);
-      if (record_size == 24) {
+      if (size == 24) {
         put(out, left, 3);
         put(out, right, 3);
-      } else if (record_size == 28) {
+      } else if (size == 28) {
         put(out, left & 0xFFFFFF, 3);
         out += static_cast<char>(((left >> 24) & 15) << 4 | ((right >> 24) & 15));
         put(out, right & 0xFFFFFF, 3);
@@ -174,7 +179,7 @@ struct database {
         {"ip_version", u16(static_cast<uint16_t>(ip_version))},
         {"languages", array({text("en")})},
         {"node_count", u32(static_cast<uint32_t>(node_count))},
-        {"record_size", u16(static_cast<uint16_t>(record_size))},
+        {"record_size", u16(static_cast<uint16_t>(size))},
     });
     return out;
   }

@@ -45,6 +45,12 @@ TEST(TableWalk, VisitsThePlainWalkOrderWhateverTheChainLengths) {
   walk_table<true>(table, [&](const hnode* n) { seen.push_back(n); });
   EXPECT_EQ(seen, expected);
 
+  // Ranges of buckets one after the other give the same walk.
+  seen.clear();
+  for (int first = 0; first < hash_buckets; first += 4 * walk_lanes)
+    walk_buckets<true>(table, first, first + 4 * walk_lanes, [&](const hnode* n) { seen.push_back(n); });
+  EXPECT_EQ(seen, expected);
+
   node_table<hnode> empty;
   walk_table(empty, [&](hnode*) { ADD_FAILURE() << "an empty table has no nodes"; });
 }

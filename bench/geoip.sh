@@ -1,0 +1,94 @@
+#!/bin/bash
+# The cost of the country database: builds Tallyvane (Release, build-bench/), the log
+# generator and the database generator, generates logs 1 (50,000 sites) and 3 (every
+# line a new site) and a country database of some 490,000 networks (bench/gen_geoip.cpp,
+# seed 1), then times `tallyvane -Q` on each log without and with GeoIPDatabase, the
+# runs alternating: wall time from the clock in nanoseconds, CPU time (user + system,
+# in hundredths) and peak memory from GNU time. Prints a Markdown table of the medians
+# and the ratios against the limits.
+#
+# Usage: bench/geoip.sh [--reps N] [--no-build]      (default 5 runs each)
+set -euo pipefail
+
+REPS=5 BUILD_IT=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --reps) REPS=${2:?}; shift ;;
+    --no-build) BUILD_IT=0 ;;
+    *) echo "usage: bench/geoip.sh [--reps N] [--no-build]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WORK=$ROOT/bench/work
+BUILD=$ROOT/build-bench
+TV=$BUILD/tallyvane
+mkdir -p "$WORK/geoip"
+say() { printf '==> %s\n' "$*" >&2; }
+
+if [ "$BUILD_IT" -eq 1 ]; then
+    say "building tallyvane (Release) and the generators"
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" --target tallyvane -j6 >/dev/null
+    g++ -O2 -std=c++17 -Wall -Wextra -o "$WORK/gen_log" "$ROOT/bench/gen_log.cpp"
+    g++ -O2 -std=c++17 -Wall -Wextra -I "$ROOT/tests" -o "$WORK/gen_geoip" "$ROOT/bench/gen_geoip.cpp"
+fi
+
+declare -A ARGS=(
+    [log1]="--lines 1000000 --months 1 --sites 50000 --urls 20000 --seed 1"
+    [log3]="--lines 1000000 --months 1 --sites all --urls 20000 --seed 1"
+)
+for log in log1 log3; do
+    stamp="$WORK/$log.args"
+    if [ ! -s "$WORK/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${ARGS[$log]}" ]; then
+        say "generating $log"
+        # shellcheck disable=SC2086
+        "$WORK/gen_log" ${ARGS[$log]} >"$WORK/$log.log"
+        echo "${ARGS[$log]}" >"$stamp"
+    fi
+done
+say "generating the country database"
+"$WORK/gen_geoip" --seed 1 >"$WORK/country.mmdb"
+
+# One run: prints "wall cpu peak_mb".
+run_once() {
+    local log=$1 conf=$2 dir
+    dir=$(mktemp -d "$WORK/geoip/run.XXXXXX")
+    cp "$conf" "$dir/tallyvane.conf"
+    local start finish
+    start=$(date +%s%N)
+    (cd "$dir" && /usr/bin/time -f "%U %S %M" -o "$dir/time" "$TV" -Q "$WORK/$log.log")
+    finish=$(date +%s%N)
+    awk -v ns=$((finish - start)) '{ printf "%.3f %.2f %.1f\n", ns / 1e9, $1 + $2, $3 / 1024 }' "$dir/time"
+    rm -rf "$dir"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '' >"$WORK/geoip/plain.conf"
+printf 'GeoIPDatabase %s\n' "$WORK/country.mmdb" >"$WORK/geoip/with.conf"
+
+declare -A RESULT
+for log in log1 log3; do
+    : >"$WORK/geoip/$log.plain" ; : >"$WORK/geoip/$log.with"
+    run_once "$log" "$WORK/geoip/with.conf" >/dev/null  # warm the page cache
+    for ((i = 0; i < REPS; i++)); do
+        say "$log run $((i + 1)) of $REPS"
+        run_once "$log" "$WORK/geoip/plain.conf" >>"$WORK/geoip/$log.plain"
+        run_once "$log" "$WORK/geoip/with.conf" >>"$WORK/geoip/$log.with"
+    done
+    for kind in plain with; do
+        for col in 1 2 3; do
+            RESULT[$log.$kind.$col]=$(cut -d' ' -f$col "$WORK/geoip/$log.$kind" | median)
+        done
+    done
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+echo "| Log | Wall s without | Wall s with | Wall ratio | CPU s without | CPU s with | CPU ratio | Peak MB without | Peak MB with | Limit (wall) |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for log in log1 log3; do
+    limit=1.05; [ "$log" = log3 ] && limit=1.25
+    echo "| $log | ${RESULT[$log.plain.1]} | ${RESULT[$log.with.1]} | $(ratio "${RESULT[$log.with.1]}" "${RESULT[$log.plain.1]}") | ${RESULT[$log.plain.2]} | ${RESULT[$log.with.2]} | $(ratio "${RESULT[$log.with.2]}" "${RESULT[$log.plain.2]}") | ${RESULT[$log.plain.3]} | ${RESULT[$log.with.3]} | $limit |"
+done
