@@ -1,7 +1,7 @@
 #!/bin/bash
 # The cost of the country database: builds Tallyvane (Release, build-bench/), the log
 # generator and the database generator, generates logs 1 (50,000 sites) and 3 (every
-# line a new site) and a country database of some 490,000 networks (bench/gen_geoip.cpp,
+# line a new site) into bench/work/geoip/ and a country database of some 490,000 networks (bench/gen_geoip.cpp,
 # seed 1), then times `tallyvane -Q` on each log without and with GeoIPDatabase, the
 # runs alternating: wall time from the clock in nanoseconds, CPU time (user + system,
 # in hundredths) and peak memory from GNU time. Prints a Markdown table of the medians
@@ -39,17 +39,19 @@ declare -A ARGS=(
     [log1]="--lines 1000000 --months 1 --sites 50000 --urls 20000 --seed 1"
     [log3]="--lines 1000000 --months 1 --sites all --urls 20000 --seed 1"
 )
+# The logs are kept between runs and made again when the generator or its arguments change.
+GEN_SUM=$(sha256sum "$ROOT/bench/gen_log.cpp" | cut -c1-16)
 for log in log1 log3; do
-    stamp="$WORK/$log.args"
-    if [ ! -s "$WORK/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${ARGS[$log]}" ]; then
+    stamp="$WORK/geoip/$log.stamp"
+    if [ ! -s "$WORK/geoip/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$GEN_SUM ${ARGS[$log]}" ]; then
         say "generating $log"
         # shellcheck disable=SC2086
-        "$WORK/gen_log" ${ARGS[$log]} >"$WORK/$log.log"
-        echo "${ARGS[$log]}" >"$stamp"
+        "$WORK/gen_log" ${ARGS[$log]} >"$WORK/geoip/$log.log"
+        echo "$GEN_SUM ${ARGS[$log]}" >"$stamp"
     fi
 done
 say "generating the country database"
-"$WORK/gen_geoip" --seed 1 >"$WORK/country.mmdb"
+"$WORK/gen_geoip" --seed 1 >"$WORK/geoip/country.mmdb"
 
 # One run: prints "wall cpu peak_mb".
 run_once() {
@@ -58,7 +60,7 @@ run_once() {
     cp "$conf" "$dir/tallyvane.conf"
     local start finish
     start=$(date +%s%N)
-    (cd "$dir" && /usr/bin/time -f "%U %S %M" -o "$dir/time" "$TV" -Q "$WORK/$log.log")
+    (cd "$dir" && /usr/bin/time -f "%U %S %M" -o "$dir/time" "$TV" -Q "$WORK/geoip/$log.log")
     finish=$(date +%s%N)
     awk -v ns=$((finish - start)) '{ printf "%.3f %.2f %.1f\n", ns / 1e9, $1 + $2, $3 / 1024 }' "$dir/time"
     rm -rf "$dir"
@@ -67,7 +69,7 @@ run_once() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '' >"$WORK/geoip/plain.conf"
-printf 'GeoIPDatabase %s\n' "$WORK/country.mmdb" >"$WORK/geoip/with.conf"
+printf 'GeoIPDatabase %s\n' "$WORK/geoip/country.mmdb" >"$WORK/geoip/with.conf"
 
 declare -A RESULT
 for log in log1 log3; do

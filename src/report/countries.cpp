@@ -1,8 +1,8 @@
-// The country section of the monthly page: sums the month's sites by the last label of
-// their names, or by the country database for names that are addresses, into the
-// country table (at report time, once per month), picks the
-// busiest countries, has the pie chart drawn and writes the table. Country names come
-// from the edition's table and are written as they are.
+// The country section of the monthly page: sums the month's sites into the country
+// table (at report time, once per month) by the last label of their names, or by the
+// country database for names that are addresses, picks the busiest countries, has the
+// pie chart drawn and writes the table. Country names come from the edition's table and
+// are written as they are.
 #include "report/countries.h"
 
 #include <algorithm>
