@@ -578,6 +578,11 @@ machine() {
         echo
         awk -v b="$MERGE_BEGIN" -v e="$MERGE_END" '$0 == b { on = 1 } on { print } $0 == e { on = 0 }' "$RESULTS"
     fi
+    # So does the country database's section (bench/geoip.sh, recorded by hand).
+    if [ "$QUICK" -eq 0 ] && grep -q '<!-- geoip:begin -->' "$RESULTS" 2>/dev/null; then
+        echo
+        awk '$0 == "<!-- geoip:begin -->" { on = 1 } on { print } $0 == "<!-- geoip:end -->" { on = 0 }' "$RESULTS"
+    fi
 } >"$RESULTS.tmp"
 mv "$RESULTS.tmp" "$RESULTS"
 cat "$RESULTS"

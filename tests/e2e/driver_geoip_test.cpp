@@ -125,9 +125,10 @@ TEST(DriverGeoIP, AnUnusableDatabaseWarnsOnceAndTheRunGoesOnWithoutIt) {
       EXPECT_EQ(masked(dir.get("usage_0324.html")), masked(plain.get("usage_0324.html")));
       EXPECT_EQ(dir.get("ctry_usage_0324.gif"), plain.get("ctry_usage_0324.gif"));
       if (*level == '\0') {
-        // Everything on standard output but the elapsed time is the same.
-        const std::regex time(" [0-9]+\\.[0-9][0-9] ");
-        EXPECT_EQ(std::regex_replace(r.out, time, " T "), std::regex_replace(without.out, time, " T "));
+        // Everything on standard output but the elapsed time and rate is the same.
+        const std::regex time(" [0-9]+\\.[0-9][0-9] ([A-Za-z]+)(, [0-9]+/sec)?\n");
+        EXPECT_EQ(std::regex_replace(r.out, time, " T $1\n"),
+                  std::regex_replace(without.out, time, " T $1\n"));
       }
     }
   }

@@ -313,8 +313,8 @@ TEST_F(CountryDatabase, ADatabaseThatCannotBeUsedWarnsOnceAndLeavesTheDomainRule
       EXPECT_FALSE(geoip_open(c.file));
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-      EXPECT_EQ(err, level == 0 ? "" : "Warning: Unable to open GeoIP database " + std::string(c.file) + c.reason)
-          << c.file << " at level " << level;
+      const std::string warning = "Warning: Unable to open GeoIP database " + std::string(c.file) + c.reason;
+      EXPECT_EQ(err, level == 0 ? "" : warning) << c.file << " at level " << level;
       EXPECT_FALSE(geoip_active());
     }
   }
