@@ -18,6 +18,7 @@ const char* IncrementalName = "tallyvane.current";
 const char* HistoryName = "tallyvane.hist";
 const char* HTMLExtension = "html";
 const char* GeoIPDatabase = nullptr;
+const char* LogFormat = nullptr;
 
 int IgnoreHist = 0;
 int TimeMe = 0;
@@ -59,6 +60,7 @@ nlist* html_body_list = nullptr;
 nlist* html_post_list = nullptr;
 nlist* html_tail_list = nullptr;
 nlist* html_end_list = nullptr;
+nlist* virtual_host_list = nullptr;
 
 int read_int(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

@@ -22,6 +22,7 @@ extern const char* IncrementalName;  // "tallyvane.current"
 extern const char* HistoryName;      // "tallyvane.hist"
 extern const char* HTMLExtension;    // "html"
 extern const char* GeoIPDatabase;    // country database of the site addresses
+extern const char* LogFormat;        // a preset name or a format string
 
 // On/off settings.
 extern int IgnoreHist;
@@ -66,6 +67,7 @@ extern nlist* html_body_list;
 extern nlist* html_post_list;
 extern nlist* html_tail_list;
 extern nlist* html_end_list;
+extern nlist* virtual_host_list;
 
 // Reads a decimal int like C's atoi (white space, sign, digits up to the first other
 // character; no digits give 0), clamping values beyond the int range instead of

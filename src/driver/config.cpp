@@ -17,11 +17,13 @@ namespace {
 
 constexpr int config_line_size = 4096;  // one read takes at most 4095 characters
 constexpr int keyword_size = 32;        // at most 31 characters are kept
-constexpr int value_size = 132;         // at most 131 characters are kept
+constexpr int value_size = 132;         // at most 131 characters are kept, except for
+                                        // long_text values, which keep the whole line
 
 enum class kind {
   undefined,
   text,          // heap copy into a const char* setting
+  long_text,     // text of any length the line holds (a format string)
   title,         // heap copy into msg_title
   number,        // read_int into an int setting
   list,          // nlist_add to a name list
@@ -41,6 +43,7 @@ struct keyword_entry {
 };
 
 constexpr keyword_entry entry(const char* k, const char** t) { return {k, kind::text, t, nullptr, nullptr}; }
+constexpr keyword_entry entry(const char* k, kind y, const char** t) { return {k, y, t, nullptr, nullptr}; }
 constexpr keyword_entry entry(const char* k, kind y, int* n) { return {k, y, nullptr, n, nullptr}; }
 constexpr keyword_entry entry(const char* k, nlist** l) { return {k, kind::list, nullptr, nullptr, l}; }
 constexpr keyword_entry special(const char* k, kind y) { return {k, y, nullptr, nullptr, nullptr}; }
@@ -97,8 +100,10 @@ const keyword_entry keyword_table[] = {
     entry("IncludeReferrer", &include_ref_list),
     entry("IncludeAgent", &include_agent_list),
     entry("GeoIPDatabase", &GeoIPDatabase),
+    entry("LogFormat", kind::long_text, &LogFormat),
+    entry("VirtualHost", &virtual_host_list),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 50, "50 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 52, "52 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -109,9 +114,11 @@ bool is_blank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Splits one line into keyword and value (both cut to their fields). false when the
-// line is a comment or either part is empty.
-bool split_line(const char* line, char (&keyword)[keyword_size], char (&value)[value_size]) {
+// Splits one line into keyword and value (the keyword cut to its field, the value
+// the rest of the line up to its end of line). false when the line is a comment or
+// has no keyword; length is the value's length.
+bool split_line(const char* line, char (&keyword)[keyword_size], char (&value)[config_line_size],
+                int& length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
   if (*p == '#' || *p == '\n') return false;
 
@@ -126,7 +133,17 @@ bool split_line(const char* line, char (&keyword)[keyword_size], char (&value)[v
 
   while (*p != '\0' && is_blank(*p)) ++p;
   int v = 0;
-  while (*p != '\0' && *p != '\n' && v < value_size - 1) value[v++] = static_cast<char>(*p++);
+  while (*p != '\0' && *p != '\n' && v < config_line_size - 1) value[v++] = static_cast<char>(*p++);
+  value[v] = '\0';
+  length = v;
+  return true;
+}
+
+// Cuts the value to what the entry keeps (value_size - 1 characters, the whole value
+// for long_text) and drops the blanks at its end. false when nothing is left.
+bool cut_value(const keyword_entry* e, char* value, int length) {
+  int v = length;
+  if ((e == nullptr || e->type != kind::long_text) && v > value_size - 1) v = value_size - 1;
   while (v > 0 && is_blank(static_cast<unsigned char>(value[v - 1]))) --v;
   value[v] = '\0';
   return v > 0;
@@ -137,6 +154,7 @@ void apply(const keyword_entry& e, const char* value) {
     case kind::undefined:
       break;
     case kind::text:
+    case kind::long_text:
       *e.text = save_string(value);
       break;
     case kind::title: {
@@ -203,9 +221,10 @@ void read_config(const char* path) {
 
   char line[config_line_size];
   char keyword[keyword_size];
-  char value[value_size];
+  char value[config_line_size];
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-    if (!split_line(line, keyword, value)) continue;
+    int length = 0;
+    if (!split_line(line, keyword, value, length)) continue;
     const keyword_entry* match = nullptr;
     for (size_t i = 1; i < sizeof(keyword_table) / sizeof(keyword_table[0]); ++i) {
       if (std::strcmp(keyword, keyword_table[i].keyword) == 0) {
@@ -213,6 +232,7 @@ void read_config(const char* path) {
         break;
       }
     }
+    if (!cut_value(match, value, length)) continue;
     if (match == nullptr) {
       std::printf("%s '%s' (%s)\n", msg_bad_keyword, keyword, path);
       continue;

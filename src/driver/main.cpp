@@ -15,6 +15,7 @@
 #include "driver/config.h"
 #include "base/atomic_file.h"
 #include "base/console.h"
+#include "intake/log_format.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "driver/options.h"
@@ -168,6 +169,9 @@ int main(int argc, char* argv[]) {
   empty_tables();
 
   console_info("Tallyvane V%s-%s (%s %s) %s\n", version, patch_level, "", "", msg_language);
+
+  // A format that cannot be read stops the run before anything is opened or written.
+  if (!log_format_setup()) return 1;
 
   if (stdin_count > 1) {
     std::fprintf(stderr, "%s\n", msg_stdin_twice);

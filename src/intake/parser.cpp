@@ -10,6 +10,7 @@
 
 #include "base/console.h"
 #include "base/settings.h"
+#include "intake/log_format.h"
 #include "lang/catalogue.h"
 
 char line_buffer[line_size];
@@ -220,6 +221,7 @@ void print_parse_notes(const parse_notes& notes, const char* line) {
 }
 
 int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
+  if (log_format_active) return log_format_read(active_format, line, rec, notes);
   notes.truncated = 0;
   rec.host[0] = '\0';
   rec.date_text[0] = '\0';

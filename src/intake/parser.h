@@ -12,6 +12,7 @@ constexpr int date_size = 29;
 constexpr int url_size = 128;
 constexpr int referrer_size = 1024;
 constexpr int agent_size = 64;
+constexpr int vhost_size = 128;
 
 struct LogRecord {
   char host[host_size];          // at most 63 characters
@@ -21,6 +22,7 @@ struct LogRecord {
   unsigned long bytes;           // at most 4294967295
   char referrer[referrer_size];  // quoted; empty when the line has none
   char agent[agent_size];        // quoted; empty when the line has none
+  char vhost[vhost_size];        // the virtual host in small letters (format reader only)
 };
 
 extern LogRecord log_record;
@@ -42,8 +44,9 @@ struct parse_notes {
 };
 
 // parse_line for any line and record, printing nothing: splits line in place and
-// notes the cut fields. Touches no process-wide state, so it may run on a thread of
-// its own.
+// notes the cut fields. With a LogFormat the format reader (intake/log_format) reads
+// the line instead. Changes no process-wide state, so it may run on a thread of its
+// own.
 int parse_fields(char* line, LogRecord& rec, parse_notes& notes);
 
 // Prints the truncation warnings of one parsed line in field order (level 1; Debug

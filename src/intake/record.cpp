@@ -364,6 +364,11 @@ record_outcome record_step() {
 }
 
 record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer) {
+  // Another virtual host's record is left out before it can move the clock, so each
+  // host's pages are those of its own lines.
+  if (virtual_host_list != nullptr && nlist_find(virtual_host_list, rec.vhost) == nullptr)
+    return record_ignored;
+
   // Date check and stamp.
   if (!prep.date_ok) {
     console_error("%s", msg_bad_date);

@@ -1,6 +1,6 @@
-// The record step of the read loop: date check, restored-state and order checks,
-// normalisation of the names, the log clock (hours, days, months), include and ignore
-// rules, counting and groups. Starts a month roll-over through month_report, which the
+// The record step of the read loop: the virtual-host filter, date check, restored-state
+// and order checks, normalisation of the names, the log clock (hours, days, months),
+// include and ignore rules, counting and groups. Starts a month roll-over through month_report, which the
 // driver sets, so this unit never knows the report writer.
 #pragma once
 

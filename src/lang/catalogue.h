@@ -61,6 +61,16 @@ extern const char msg_gzip_error[];  // a compressed log that cannot be read to 
 extern const char msg_log_line[];    // "line": a bad record's place in one of several logs
 extern const char msg_stdin_twice[]; // "-" named among the logs more than once
 extern const char msg_geoip_open_error[];  // a country database that cannot be used
+// A LogFormat that cannot be read: msg_format_error, one of the problems, the directive.
+extern const char msg_format_error[];
+extern const char msg_format_unknown[];
+extern const char msg_format_time[];
+extern const char msg_format_no_time[];
+extern const char msg_format_no_request[];
+extern const char msg_format_adjacent[];
+extern const char msg_format_unfinished[];
+extern const char msg_format_too_long[];
+extern const char msg_virtual_host_format[];
 
 // Usage text.
 extern const char msg_usage[];

@@ -59,6 +59,15 @@ const char msg_gzip_error[] = "Fehler: Komprimierte Protokolldatei besch\xe4" "d
 const char msg_log_line[] = "Zeile";
 const char msg_stdin_twice[] = "Fehler: Standardeingabe mehrfach angegeben.";
 const char msg_geoip_open_error[] = "Warnung: Kann GeoIP-Datenbank nicht \xf6" "ffnen";
+const char msg_format_error[] = "Fehler: Unbrauchbares LogFormat:";
+const char msg_format_unknown[] = "unbekannte Angabe";
+const char msg_format_time[] = "anderes Zeitformat als das voreingestellte in eckigen Klammern in";
+const char msg_format_no_time[] = "keine Zeit (%t)";
+const char msg_format_no_request[] = "keine Anfrage (%r oder %U)";
+const char msg_format_adjacent[] = "zwei Felder ohne Text dazwischen bei";
+const char msg_format_unfinished[] = "unvollst\xe4ndige Angabe";
+const char msg_format_too_long[] = "zu viele Felder oder zu viel Text";
+const char msg_virtual_host_format[] = "Fehler: VirtualHost braucht ein LogFormat mit %v oder %V";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

@@ -58,6 +58,15 @@ const char msg_gzip_error[] = "Error: Damaged compressed log file";
 const char msg_log_line[] = "line";
 const char msg_stdin_twice[] = "Error: Standard input named more than once";
 const char msg_geoip_open_error[] = "Warning: Unable to open GeoIP database";
+const char msg_format_error[] = "Error: Unusable LogFormat:";
+const char msg_format_unknown[] = "unknown directive";
+const char msg_format_time[] = "time format other than the bracketed default in";
+const char msg_format_no_time[] = "no time (%t)";
+const char msg_format_no_request[] = "no request (%r or %U)";
+const char msg_format_adjacent[] = "two fields without text between them at";
+const char msg_format_unfinished[] = "unfinished directive";
+const char msg_format_too_long[] = "too many fields or too much text";
+const char msg_virtual_host_format[] = "Error: VirtualHost needs a LogFormat with %v or %V";
 
 // Usage text.
 const char msg_usage[] = "Usage";
