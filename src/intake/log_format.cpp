@@ -274,6 +274,7 @@ bool compile_string(const char* text, int length, log_format& f, format_error& e
       const char first = f.text[next.text_at];
       s.end = quote_before && first == '"' ? end_quoted : end_at_char;
       s.stop = first;
+      if (s.slot != slot_none) f.quoted[s.slot] = s.end == end_quoted;
       continue;
     }
     if (!next.optional_query || (k + 2 < f.count && !f.steps[k + 2].literal))
@@ -493,10 +494,11 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
       rec.date_text[3] != '/')
     return 0;
 
-  auto cut = [&notes, &ends](unsigned field, int start, int end) {
+  // A cut field is shown as the built-in reader shows it: with its quotes.
+  auto cut = [&notes, &ends](unsigned field, int start, int end, bool quoted) {
     notes.truncated = static_cast<unsigned char>(notes.truncated | (1u << field));
-    notes.start[field] = start;
-    ends[field] = end;
+    notes.start[field] = quoted ? start - 1 : start;
+    ends[field] = quoted ? end + 1 : end;
   };
 
   const char* host = nullptr;
@@ -511,15 +513,17 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
     host_end = line + s.end;
   }
   if (host != nullptr && copy_cut(rec.host, host_size - 1, host, static_cast<int>(host_end - host)))
-    cut(0, static_cast<int>(host - line), static_cast<int>(host_end - line));
-  if (date_cut) cut(1, time.start, time.end);
+    cut(0, static_cast<int>(host - line), static_cast<int>(host_end - line), false);
+  if (date_cut) cut(1, time.start, time.end, false);
 
   {
     field_writer w{rec.url, url_size - 1};
     w.put('"');
     int start;
     int end;
+    bool quoted = false;
     if (used[slot_request]) {
+      quoted = f.quoted[slot_request];
       const span r = spans[slot_request];
       w.put(line + r.start, r.end - r.start);
       start = r.start;
@@ -549,7 +553,7 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
     }
     w.put('"');
     w.finish();
-    if (w.cut) cut(2, start, end);
+    if (w.cut) cut(2, start, end, quoted);
   }
 
   if (used[slot_status]) {
@@ -567,7 +571,7 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
     w.put(line + s.start, s.end - s.start);
     w.put('"');
     w.finish();
-    if (w.cut) cut(3, s.start, s.end);
+    if (w.cut) cut(3, s.start, s.end, f.quoted[slot_referrer]);
   }
   if (used[slot_agent]) {
     const span s = spans[slot_agent];

@@ -77,6 +77,7 @@ struct log_format {
   char text[format_text_size];  // the literal texts, one after the other
   bool slot_used[slot_count] = {};
   bool time_plain = false;  // the time is %{...}t: the brackets are added around it
+  bool quoted[slot_count] = {};  // the slot's field stands in quotes
 };
 
 // Compiles a preset name (common, combined, vhost_combined, vhost_common) or a format

@@ -133,11 +133,15 @@ TEST(SampleConfig, UncommentedSettingsShowTheDefaults) {
 }
 
 // With the list examples too, every line is a known keyword and every value is taken
-// without a warning.
+// without a warning. The VirtualHost example needs a format with the virtual host, so
+// the log is read in the vhost_combined layout.
 TEST(SampleConfig, UncommentedExamplesAreValid) {
   run_dir dir;
-  dir.put("access.log", data_file("driver_access.log"));
-  dir.put("examples.conf", uncommented_sample(true));
+  std::string log;
+  for (const std::string& line : lines_of(data_file("driver_access.log")))
+    log += "www.example.com:80 " + line + "\n";
+  dir.put("access.log", log);
+  dir.put("examples.conf", uncommented_sample(true) + "LogFormat vhost_combined\n");
   mmdb_writer::database db;
   db.insert_v4(0xC0000200u, 24, mmdb_writer::country_record("DE"));
   dir.put(file_example_name, db.build());

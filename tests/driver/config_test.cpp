@@ -58,6 +58,7 @@ class ConfigTest : public testing::Test {
 
 TEST_F(ConfigTest, ValuesFollowTheirType) {
   const std::string long_host = "HostName " + std::string(200, 'h') + "\n";
+  const std::string long_format = "LogFormat %h %l %u %t \"%r\"" + std::string(300, 'x') + " \t\n";
   const config_case cases[] = {
       {"number", "TopSites 20\n", [] { EXPECT_EQ(TopSites, 20); }},
       {"equals sign belongs to the value", "TopSites=20\n", [] { EXPECT_EQ(TopSites, 0); }},
@@ -88,6 +89,8 @@ TEST_F(ConfigTest, ValuesFollowTheirType) {
       {"last line without end of line", "TopSites 3", [] { EXPECT_EQ(TopSites, 3); }},
       {"long value cut to 131 characters", long_host,
        [] { EXPECT_EQ(std::string(HostName), std::string(131, 'h')); }},
+      {"a format string is kept whole, without its end blanks", long_format,
+       [] { EXPECT_EQ(std::string(LogFormat), "%h %l %u %t \"%r\"" + std::string(300, 'x')); }},
       {"ReportTitle replaces the title", "ReportTitle Stats of\n",
        [] { EXPECT_STREQ(msg_title, "Stats of"); }},
   };
@@ -115,7 +118,7 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
       {&group_url_list, 0, "gu"},     {&group_site_list, 0, "gs"},   {&group_ref_list, 0, "gr"},
       {&group_agent_list, 0, "ga"},   {&html_pre_list, 0, "pr"},     {&html_body_list, 0, "bo"},
       {&html_end_list, 0, "en"},      {&include_site_list, 0, "cs"}, {&include_url_list, 0, "cu"},
-      {&include_ref_list, 0, "cr"},   {&include_agent_list, 0, "ca"},
+      {&include_ref_list, 0, "cr"},   {&include_agent_list, 0, "ca"},  {&virtual_host_list, 0, "vh"},
   };
   for (list_expectation& l : lists) l.before = list_length(*l.list);
 
@@ -130,7 +133,7 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
       "GroupShading no\nGroupHighlight no\nIncremental yes\nIncrementalName state\n"
       "HistoryName hist\nHTMLExtension htm\nHTMLPre pr\nHTMLBody bo\nHTMLEnd en\n"
       "UseHTTPS yes\nIncludeSite cs\nIncludeURL cu\nIncludeReferrer cr\nIncludeAgent ca\n"
-      "GeoIPDatabase country.mmdb\nReallyQuiet yes\n";
+      "GeoIPDatabase country.mmdb\nLogFormat vhost_combined\nVirtualHost vh\nReallyQuiet yes\n";
   const config_run run = read_text(text);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -143,6 +146,7 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
   EXPECT_STREQ(HistoryName, "hist");
   EXPECT_STREQ(HTMLExtension, "htm");
   EXPECT_STREQ(GeoIPDatabase, "country.mmdb");
+  EXPECT_STREQ(LogFormat, "vhost_combined");
   EXPECT_EQ(IgnoreHist, 1);
   EXPECT_EQ(TimeMe, 1);
   EXPECT_EQ(Debug, 1);
@@ -164,6 +168,7 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
     SCOPED_TRACE(l.name);
     EXPECT_EQ(list_names(*l.list, l.before), std::vector<std::string>{l.name});
   }
+  nlist_free(&virtual_host_list);  // a VirtualHost rule filters every later record
 }
 
 TEST_F(ConfigTest, UnknownKeywordsAreReportedOnStandardOutputAtEveryLevel) {

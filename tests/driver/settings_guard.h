@@ -16,7 +16,7 @@
 
 struct settings_guard {
   static constexpr int int_count = 17;
-  static constexpr int text_count = 8;
+  static constexpr int text_count = 9;
   int ints[int_count];
   const char* texts[text_count];
 
@@ -39,7 +39,7 @@ struct settings_guard {
   static const char** const* text_settings() {
     static const char** const all[text_count] = {&OutputDir,   &LogFile,       &HostName,
                                                  &IncrementalName, &HistoryName, &HTMLExtension,
-                                                 &msg_title, &GeoIPDatabase};
+                                                 &msg_title, &GeoIPDatabase, &LogFormat};
     return all;
   }
 };
