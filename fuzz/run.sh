@@ -66,6 +66,7 @@ targets="
 fuzz_log_line log_line log_line 8192
 fuzz_log_ahead log_line log_line 8192
 fuzz_log_report log_line log_line 8192
+fuzz_log_format log_format log_format 8192
 fuzz_config config config 8192
 fuzz_history history history 8192
 fuzz_history_index history history 8192
