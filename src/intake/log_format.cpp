@@ -349,6 +349,26 @@ struct span {
   int end;
 };
 
+// The first c in [from, end) as a position of line, or -1. Most fields are a few
+// characters long ("-", a status, a byte count), so the first bytes are looked at
+// here and only a longer stretch goes to the library search.
+inline int find_char(const char* line, int from, int end, char c) {
+  const int near = from + 8 < end ? from + 8 : end;
+  for (int i = from; i < near; ++i)
+    if (line[i] == c) return i;
+  if (near == end) return -1;
+  const void* p = std::memchr(line + near, c, static_cast<size_t>(end - near));
+  return p != nullptr ? static_cast<int>(static_cast<const char*>(p) - line) : -1;
+}
+
+// true when the n characters of text stand at line + at (which has room for them).
+inline bool same_text(const char* line, int at, const char* text, int n) {
+  if (n > 8) return std::memcmp(line + at, text, static_cast<size_t>(n)) == 0;
+  for (int i = 0; i < n; ++i)
+    if (line[at + i] != text[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 bool log_format_compile(const char* text, log_format& format, format_error& error) {
@@ -418,27 +438,24 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
     const format_step& s = f.steps[k];
     if (s.literal) {
       const int n = s.text_length;
-      if (e - pos < n || std::memcmp(line + pos, f.text + s.text_at, static_cast<size_t>(n)) != 0)
-        return 0;
+      if (e - pos < n || !same_text(line, pos, f.text + s.text_at, n)) return 0;
       pos += n;
       continue;
     }
     const int start = pos;
     int end = pos;
-    const size_t rest = static_cast<size_t>(e - pos);
     if (s.optional_query && (pos >= e || line[pos] != '?')) {
       // no query: an empty field
+    } else if (s.end == end_at_char) {
+      end = find_char(line, pos, e, s.stop);
+      if (end < 0) return 0;
     } else if (s.end == end_line) {
       end = e;
-    } else if (s.end == end_at_char) {
-      const void* p = std::memchr(line + pos, s.stop, rest);
-      if (p == nullptr) return 0;
-      end = static_cast<int>(static_cast<const char*>(p) - line);
     } else if (s.end == end_bracket) {
       if (pos >= e || line[pos] != '[') return 0;
-      const void* p = std::memchr(line + pos, ']', rest);
-      if (p == nullptr) return 0;
-      end = static_cast<int>(static_cast<const char*>(p) - line) + 1;
+      end = find_char(line, pos, e, ']');
+      if (end < 0) return 0;
+      ++end;
     } else if (s.end == end_quoted) {
       // The closing quote: not escaped by an odd run of backslashes, and followed by
       // the next literal (which begins with it), at the line end when that is last.
@@ -448,13 +465,12 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
       const bool last = k + 2 == f.count;
       int from = pos;
       for (;;) {
-        const void* p = std::memchr(line + from, '"', static_cast<size_t>(e - from));
-        if (p == nullptr) return 0;
-        const int at = static_cast<int>(static_cast<const char*>(p) - line);
+        const int at = find_char(line, from, e, '"');
+        if (at < 0) return 0;
         int backslashes = 0;
         while (at - backslashes > pos && line[at - backslashes - 1] == '\\') ++backslashes;
-        if ((backslashes & 1) == 0 && e - at >= n &&
-            std::memcmp(line + at, text, static_cast<size_t>(n)) == 0 && (!last || at + n == e)) {
+        if ((backslashes & 1) == 0 && e - at >= n && same_text(line, at, text, n) &&
+            (!last || at + n == e)) {
           end = at;
           break;
         }
@@ -463,12 +479,11 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
     } else {  // end_before_query
       int limit = e;
       if (!s.stop_at_line_end) {
-        const void* p = std::memchr(line + pos, s.stop, rest);
-        if (p == nullptr) return 0;
-        limit = static_cast<int>(static_cast<const char*>(p) - line);
+        limit = find_char(line, pos, e, s.stop);
+        if (limit < 0) return 0;
       }
-      const void* q = std::memchr(line + pos, '?', static_cast<size_t>(limit - pos));
-      end = q != nullptr ? static_cast<int>(static_cast<const char*>(q) - line) : limit;
+      const int q = find_char(line, pos, limit, '?');
+      end = q >= 0 ? q : limit;
     }
     if (s.slot != slot_none) spans[s.slot] = span{start, end};
     pos = end;
