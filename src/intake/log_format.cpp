@@ -380,11 +380,19 @@ bool log_format_compile(const char* text, log_format& format, format_error& erro
   }
   int length = static_cast<int>(std::strlen(text));
   if (text[0] == '"') {
-    // As Apache's configuration holds it: up to the closing quote.
+    // As Apache's configuration holds it: in quotes, at most a nickname after them.
+    // Otherwise the quote is the format's own, before its first field.
     int i = 1;
     while (i < length && text[i] != '"') i += (text[i] == '\\' && i + 1 < length) ? 2 : 1;
-    ++text;
-    length = i - 1;
+    int rest = i + 1;
+    while (rest < length && (text[rest] == ' ' || text[rest] == '\t')) ++rest;
+    bool nickname_only = i < length;
+    for (int k = rest; k < length && nickname_only; ++k)
+      nickname_only = text[k] != ' ' && text[k] != '\t' && text[k] != '%' && text[k] != '"';
+    if (nickname_only) {
+      ++text;
+      length = i - 1;
+    }
   }
   return compile_string(text, length, format, error);
 }

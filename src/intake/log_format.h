@@ -81,9 +81,10 @@ struct log_format {
 };
 
 // Compiles a preset name (common, combined, vhost_combined, vhost_common) or a format
-// string. A string in double quotes is read as Apache's configuration writes it
-// (\" and \\ escapes; anything after the closing quote, such as a nickname, is not
-// part of it). false with the problem when the string cannot be read.
+// string. A string in double quotes, followed by nothing or by one word (Apache's
+// nickname), is read as Apache's configuration writes it: the text between the quotes,
+// with \" for a quote. In literal text \n, \t and a backslash before any other
+// character are Apache's escapes. false with the problem when the string cannot be read.
 bool log_format_compile(const char* text, log_format& format, format_error& error);
 
 // Reads one line (its end of line, "\n" or "\r\n", is not part of the last field)

@@ -145,6 +145,9 @@ TEST(LogFormatRead, FieldsOfEachKind) {
       {"Apache's quoted configuration form", "\"%h %t \\\"%r\\\" %>s\" nickname",
        "192.0.2.10 [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.0\" 204\n", "192.0.2.10",
        "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.0\"", 204, 0, "", "", ""},
+      {"a format of its own that begins with a quote", "\"%{X-Forwarded-For}i\" %l %t \"%r\"",
+       "\"198.51.100.4\" - [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.0\"\n", "198.51.100.4",
+       "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.0\"", 0, 0, "", "", ""},
   };
   for (const reading& c : cases) {
     SCOPED_TRACE(c.what);
