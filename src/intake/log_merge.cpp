@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "intake/log_format.h"
 #include "intake/log_input.h"
 #include "intake/parser.h"
 #include "intake/record.h"
@@ -95,11 +96,12 @@ size_t usual_date(const char* text, const char*& date) {
 
 // The stamp of a line's date when the parser finds the shape of a log line and the
 // date is good, as the read loop would; scratch and record take the parser's work
-// for a line of another shape.
+// for a line of another shape, and for every line read by a LogFormat (whose time
+// need not be the usual shape's fourth field).
 bool line_stamp(const char* text, char* scratch, LogRecord& record, char (&stamp)[15]) {
   char date_text[date_size];
   const char* field = nullptr;
-  size_t length = usual_date(text, field);
+  size_t length = log_format_active ? 0 : usual_date(text, field);
   if (length != 0) {
     if (length > date_size - 1) length = date_size - 1;
     std::memcpy(date_text, field, length);

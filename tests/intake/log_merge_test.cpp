@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "intake/compressors.h"
+#include "intake/log_format.h"
 #include "intake/log_input.h"
 #include "intake/parser.h"
 #include "intake/record.h"
@@ -167,6 +168,22 @@ TEST(LogMerge, LineTimeIsTheAccountingsView) {
 TEST(LogMerge, ShortDateSortsAsItsStamp) {
   EXPECT_EQ(merged({line("a1", "08/May/2025:07:00:00 +0000"), line("b1", "08/May/2025")}),
             (std::vector<std::string>{"1:1 b1", "0:1 a1"}));
+}
+
+// With a LogFormat the time is the format's, also on lines whose fourth field is a
+// bracketed date of the usual shape.
+TEST(LogMerge, LogFormatTimeDecides) {
+  format_error error;
+  ASSERT_TRUE(log_format_compile("%h %l %u [%{X-Stamp}i] \"%r\" %t", active_format, error));
+  log_format_active = true;
+  const auto stamped = [](const char* host, const char* decoy, const char* time) {
+    return std::string(host) + " - - [" + decoy + "] \"GET / HTTP/1.0\" [" + time + "]\n";
+  };
+  const std::vector<std::string> order =
+      merged({stamped("a1", "08/May/2025:09:00:00 +0000", "08/May/2025:07:00:00 +0000"),
+              stamped("b1", "08/May/2025:06:00:00 +0000", "08/May/2025:08:00:00 +0000")});
+  log_format_active = false;
+  EXPECT_EQ(order, (std::vector<std::string>{"0:1 a1", "1:1 b1"}));
 }
 
 // An over-long line has no time and keeps its place in its log; the rest of it is
