@@ -6,6 +6,7 @@
 // within their sizes, and allocates nothing.
 #include "intake/log_format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -313,7 +314,12 @@ struct field_writer {
     }
     if (count > take) cut = true;
   }
-  void put(char c) { put(&c, 1); }
+  void put(char c) {
+    if (length < n)
+      dst[length++] = c;
+    else
+      cut = true;
+  }
   void finish() { dst[length] = '\0'; }
 };
 
@@ -349,22 +355,36 @@ struct span {
   int end;
 };
 
-// The first c in [from, end) as a position of line, or -1. Most fields are a few
-// characters long ("-", a status, a byte count), so the first bytes are looked at
-// here and only a longer stretch goes to the library search.
+// The first c in [from, end) as a position of line, or -1. Most fields are short
+// ("-", a status, a byte count, an address), so the first 32 bytes are searched eight
+// at a time here (never reading at or past end) and only a longer stretch goes to
+// the library search.
 inline int find_char(const char* line, int from, int end, char c) {
-  const int near = from + 8 < end ? from + 8 : end;
-  for (int i = from; i < near; ++i)
-    if (line[i] == c) return i;
-  if (near == end) return -1;
-  const void* p = std::memchr(line + near, c, static_cast<size_t>(end - near));
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t highs = 0x8080808080808080ULL;
+  const uint64_t pattern = ones * static_cast<unsigned char>(c);
+  const int near = from + 32 < end ? from + 32 : end;
+  int i = from;
+  for (; i + 8 <= near; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, line + i, sizeof word);
+    word ^= pattern;
+    const uint64_t hit = (word - ones) & ~word & highs;
+    if (hit != 0) return i + __builtin_ctzll(hit) / 8;
+  }
+  if (near == end) {
+    for (; i < end; ++i)
+      if (line[i] == c) return i;
+    return -1;
+  }
+  const void* p = std::memchr(line + i, c, static_cast<size_t>(end - i));
   return p != nullptr ? static_cast<int>(static_cast<const char*>(p) - line) : -1;
 }
 
 // true when the n characters of text stand at line + at (which has room for them).
 inline bool same_text(const char* line, int at, const char* text, int n) {
-  if (n > 8) return std::memcmp(line + at, text, static_cast<size_t>(n)) == 0;
-  for (int i = 0; i < n; ++i)
+  if (line[at] != text[0]) return false;
+  for (int i = 1; i < n; ++i)
     if (line[at + i] != text[i]) return false;
   return true;
 }
@@ -473,8 +493,10 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
       const bool last = k + 2 == f.count;
       int from = pos;
       for (;;) {
-        const int at = find_char(line, from, e, '"');
-        if (at < 0) return 0;
+        // Quoted fields (request, referrer, agent) are long: the library search.
+        const void* quote = std::memchr(line + from, '"', static_cast<size_t>(e - from));
+        if (quote == nullptr) return 0;
+        const int at = static_cast<int>(static_cast<const char*>(quote) - line);
         int backslashes = 0;
         while (at - backslashes > pos && line[at - backslashes - 1] == '\\') ++backslashes;
         if ((backslashes & 1) == 0 && e - at >= n && same_text(line, at, text, n) &&
