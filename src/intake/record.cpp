@@ -323,6 +323,61 @@ void close_day(int day) {
 
 }  // namespace
 
+namespace {
+
+// The names of the record a thread prepared last, as parsed and as normalised, with
+// their keys. Lines of one client come in bursts, so a host, agent or referrer is
+// often the previous line's; normalisation and key are then copied instead of made
+// again. Each normalisation depends only on its text (the agent's also on the
+// shortening level, kept with it), so a copy gives what making it again would.
+template <size_t N>
+struct remembered_name {
+  int raw_length = -1;  // -1: nothing remembered
+  int length = 0;       // of the normalised text
+  char raw[N];
+  char text[N];
+  name_key key = {};
+};
+
+struct prepare_memo {
+  remembered_name<host_size> host;
+  remembered_name<referrer_size> referrer;
+  remembered_name<agent_size> agent;
+  int agent_level = 0;
+};
+
+thread_local prepare_memo memo;
+
+// Whether field holds the remembered raw text; when so, field gets its normalised
+// text and key.
+template <size_t N>
+inline bool recall(remembered_name<N>& m, char (&field)[N], name_key& key) {
+  if (m.raw_length < 0 || std::memcmp(m.raw, field, static_cast<size_t>(m.raw_length) + 1) != 0)
+    return false;
+  std::memcpy(field, m.text, static_cast<size_t>(m.length) + 1);
+  key = m.key;
+  return true;
+}
+
+template <size_t N>
+inline void remember_raw(remembered_name<N>& m, const char (&field)[N]) {
+  const size_t length = strnlen(field, N - 1);
+  std::memcpy(m.raw, field, length);
+  m.raw[length] = '\0';
+  m.raw_length = static_cast<int>(length);
+}
+
+template <size_t N>
+inline void remember_text(remembered_name<N>& m, const char (&field)[N], const name_key& key) {
+  const size_t length = strnlen(field, N - 1);
+  std::memcpy(m.text, field, length);
+  m.text[length] = '\0';
+  m.length = static_cast<int>(length);
+  m.key = key;
+}
+
+}  // namespace
+
 void record_prepare(LogRecord& rec, record_prep& prep) {
   if (read_plain_date(rec.date_text, prep.time)) {
     prep.date_ok = usable_date(prep.time);
@@ -335,16 +390,35 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     build_stamp(d, prep.time.month, prep.stamp);
   }
 
-  for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
-  normalise_url(rec.url);
-  normalise_referrer(rec.referrer);
-  if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
-  if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
+  prepare_memo& m = memo;
+  if (!recall(m.host, rec.host, prep.host_key)) {
+    remember_raw(m.host, rec.host);
+    for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
+    prep.host_key = hnode_key(rec.host);
+    remember_text(m.host, rec.host, prep.host_key);
+  }
 
-  prep.host_key = hnode_key(rec.host);
+  normalise_url(rec.url);
   prep.url_key = unode_key(rec.url);
-  prep.referrer_key = rnode_key(rec.referrer);
-  prep.agent_key = anode_key(rec.agent);
+
+  if (!recall(m.referrer, rec.referrer, prep.referrer_key)) {
+    remember_raw(m.referrer, rec.referrer);
+    normalise_referrer(rec.referrer);
+    prep.referrer_key = rnode_key(rec.referrer);
+    remember_text(m.referrer, rec.referrer, prep.referrer_key);
+  }
+
+  if (m.agent_level != MangleAgents) {
+    m.agent.raw_length = -1;
+    m.agent_level = MangleAgents;
+  }
+  if (!recall(m.agent, rec.agent, prep.agent_key)) {
+    remember_raw(m.agent, rec.agent);
+    if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
+    if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
+    prep.agent_key = anode_key(rec.agent);
+    remember_text(m.agent, rec.agent, prep.agent_key);
+  }
 }
 
 bool record_time_stamp(const char* date_text, char (&stamp)[15]) {

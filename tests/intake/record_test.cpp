@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/settings.h"
@@ -555,3 +556,65 @@ TEST_F(RecordTest, MonthBoundaries) {
 }
 
 }  // namespace
+
+// A record's prepared names and keys do not depend on the records prepared before it
+// on the same thread: a run of lines with repeated, nearly repeated (capitals, one
+// character more) and changed names, and a shortening level changed between two equal
+// agents, gives for each line what a thread that prepares only that line gives.
+TEST_F(RecordTest, PreparedNamesDoNotDependOnTheLineBefore) {
+  struct Prepared {
+    std::string host, url, referrer, agent;
+    name_key keys[4];
+  };
+  auto prepare = [](const std::string& text, int level) {
+    MangleAgents = level;
+    char line[line_size];
+    std::snprintf(line, sizeof line, "%s", text.c_str());
+    LogRecord rec;
+    parse_notes notes;
+    EXPECT_EQ(parse_fields(line, rec, notes), 1) << text;
+    record_prep prep;
+    record_prepare(rec, prep);
+    EXPECT_TRUE(prep.date_ok);
+    return Prepared{rec.host, rec.url, rec.referrer, rec.agent,
+                    {prep.host_key, prep.url_key, prep.referrer_key, prep.agent_key}};
+  };
+  const std::string msie = "\"Mozilla/4.0 (compatible; MSIE 4.01; Windows 98)\"";
+  const struct {
+    const char* host;
+    const char* referrer;
+    std::string agent;
+    int level;
+  } rows[] = {
+      {"A.example", "\"HTTP://X.COM/a\"", msie, 0},
+      {"A.example", "\"HTTP://X.COM/a\"", msie, 0},
+      {"a.example", "\"http://x.com/a\"", msie, 1},
+      {"a.example", "\"http://x.com/a\"", msie, 1},
+      {"a.example", "\"http://x.com/a\"", msie, 3},
+      {"a.exampl", "\"http://x.com/\"", "\"Mozilla/4.0\"", 3},
+      {"a.examplee", "\"-\"", "(x; y)", 0},
+      {"a.examplee", "\"-\"", "(x; y)", 0},
+      {"a.example", "\"\"", "\"\"", 0},
+      {"a.example", "\"\"", "\"\"", 0},
+  };
+  for (const auto& row : rows) {
+    Line line;
+    line.host = row.host;
+    line.referrer = row.referrer;
+    line.agent = row.agent;
+    const std::string text = line.text();
+    SCOPED_TRACE(text + " level " + std::to_string(row.level));
+    const Prepared got = prepare(text, row.level);
+    Prepared alone;
+    std::thread([&] { alone = prepare(text, row.level); }).join();
+    EXPECT_EQ(got.host, alone.host);
+    EXPECT_EQ(got.url, alone.url);
+    EXPECT_EQ(got.referrer, alone.referrer);
+    EXPECT_EQ(got.agent, alone.agent);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(got.keys[k].hash, alone.keys[k].hash) << k;
+      EXPECT_EQ(got.keys[k].length, alone.keys[k].length) << k;
+      EXPECT_EQ(got.keys[k].cut, alone.keys[k].cut) << k;
+    }
+  }
+}
