@@ -158,6 +158,21 @@ void set_slash(char* text) {
   text[1] = '\0';
 }
 
+// The first occurrence of the text needle in the n characters at text, as memmem
+// finds it, by a library search for its first character: the needles (index aliases)
+// are short and their first character is rare in a URL.
+char* first_occurrence(char* text, size_t n, const char* needle) {
+  const size_t length = std::strlen(needle);
+  if (length == 0) return text;
+  char* const end = text + n;
+  for (char* p = text; static_cast<size_t>(end - p) >= length; ++p) {
+    p = static_cast<char*>(std::memchr(p, needle[0], static_cast<size_t>(end - p) - length + 1));
+    if (p == nullptr) return nullptr;
+    if (std::memcmp(p + 1, needle + 1, length - 1) == 0) return p;
+  }
+  return nullptr;
+}
+
 // The request reduced to its URL, decoded, its scheme in small letters, cut at the
 // first character a URL may not hold, and without an index alias at its end.
 // One pass settles the cut and the scheme: %xx escapes are decoded when the pass
@@ -220,7 +235,7 @@ void normalise_url(char* url) {
   }
 
   for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
-    char* hit = static_cast<char*>(memmem(url, i, alias->name, std::strlen(alias->name)));
+    char* hit = first_occurrence(url, i, alias->name);
     if (hit != nullptr && (hit == url || hit[-1] == '/')) {
       *hit = '\0';
       if (url[0] == '\0') set_slash(url);
