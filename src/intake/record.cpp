@@ -177,31 +177,42 @@ char* first_occurrence(char* text, size_t n, const char* needle) {
 // first character a URL may not hold, and without an index alias at its end.
 // One pass settles the cut and the scheme: %xx escapes are decoded when the pass
 // meets the first '%' (nothing before it changes), since '%' is not a URL character.
+// For a request with a method, the move of the URL to the field's start is that pass
+// up to the first character that is not a URL character; the rest is moved after it.
 void normalise_url(char* url) {
-  bool copied = false;  // the copy below saw every character of the URL
-  bool percent = false;
+  constexpr size_t none = static_cast<size_t>(-1);
+  const bool* ok = allowed().ok;
+  bool decoded = false;  // nothing left to decode
+  size_t i = 0;
+  size_t scheme = none;  // where the first "://" starts
+  bool capitals = false;
   if (url[0] != '\0' && url[1] == '-') {
     url[0] = '-';
     url[1] = '\0';
-    copied = true;
+    decoded = true;
   } else if (const char* b = std::strchr(url, ' ')) {
     while (*b == ' ') ++b;
     if (b[0] == '/' && b[1] == '/') ++b;
     char* d = url;
+    // URL characters end at a blank, a quote or the end, which are none.
+    for (;;) {
+      const unsigned char c = static_cast<unsigned char>(*b);
+      if (!ok[c]) break;
+      if (c == ':' && scheme == none && b[1] == '/' && b[2] == '/')
+        scheme = static_cast<size_t>(d - url);
+      capitals |= c >= 'A' && c <= 'Z';
+      *d++ = *b++;
+    }
+    i = static_cast<size_t>(d - url);
+    bool percent = false;
     while (*b != '\0' && *b != ' ' && *b != '"') {
       percent |= *b == '%';
       *d++ = *b++;
     }
     *d = '\0';
-    copied = true;
+    decoded = !percent;
   }
 
-  constexpr size_t none = static_cast<size_t>(-1);
-  const bool* ok = allowed().ok;
-  bool decoded = copied && !percent;  // nothing left to decode
-  size_t i = 0;
-  size_t scheme = none;  // where the first "://" starts
-  bool capitals = false;
   auto scheme_at = [url](size_t k) { return url[k] == ':' && url[k + 1] == '/' && url[k + 2] == '/'; };
   for (;;) {
     const unsigned char c = static_cast<unsigned char>(url[i]);

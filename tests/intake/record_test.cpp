@@ -239,6 +239,8 @@ TEST_F(RecordTest, UrlOutOfTheRequest) {
       {"GET /ABC?u=HTTP%3A//y HTTP/1.0", "/abc"},
       {"GET /A%3a%2f%2fB HTTP/1.0", "/a://B"},
       {"GET /A%25B HTTP/1.0", "/A"},
+      {"GET /A:/ HTTP/1.0", "/A:/"},
+      {"GET /A\"://B HTTP/1.0", "/A"},
       {"GET /X%3A%2F%2FY/index.html HTTP/1.0", "/x://Y/"},
   };
   for (const auto& c : cases) {
