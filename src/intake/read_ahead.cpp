@@ -338,7 +338,9 @@ void unmap_ring(pipeline& p) {
 }  // namespace
 
 int plan_read_ahead(int processors) {
-  if (processors < 2) return 0;
+  // One worker, with the reader and the site thread beside it, ends the run later
+  // than reading line by line (the hand-offs cost more than the parsing it moves).
+  if (processors < 4) return 0;
   int workers = processors - 2;
   if (workers < 1) workers = 1;
   if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;

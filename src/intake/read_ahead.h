@@ -32,8 +32,9 @@ struct parsed_line {
 constexpr int read_ahead_max_workers = 4;
 
 // The workers for a run that may use the given number of processors: two fewer than
-// that, at least 1, at most read_ahead_max_workers; 0 on a single processor, where the
-// threads would only take turns on it (the run reads line by line).
+// that, at most read_ahead_max_workers; 0 on fewer than four processors, where the run
+// reads line by line: on one the threads would only take turns, and a single worker
+// does not shorten the run.
 int plan_read_ahead(int processors);
 
 // The number of workers for the processors this process may use (usable_processors:
