@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TopAgents = (mode & 0x20) ? 0 : 15;
   use_rules((mode & 0x40) != 0);
 
-  reset_month_state();
+  start_of_run();
   if (mode & 0x80) {
     clock_year = 2015;
     clock_month = 5;
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!log_open_memory(data + 1, size - 1)) fuzz_fail("the log in memory cannot be opened");
   (void)read_log(workers, watch);
   log_close();
-  close_run();
+  close_last_day();
 #ifdef FUZZ_RENDER_MONTH
   if (good_date_seen && clock_month != 0) write_month_page();
 #endif

@@ -2,8 +2,8 @@
 // that fails must leave the clock at its start-up values; one that succeeds must leave
 // a state the rest of the run can index safely (clock and days in range, names within
 // their limits), and that state, saved and restored again, must be accepted and give
-// the same counters back. The month is reset after every input as the driver does
-// after a failed restore: reset_counters, the five tables freed, clock 0.
+// the same counters back. The run starts over (start_of_run) before and after every
+// input.
 // Built a second time with FUZZ_RENDER_MONTH as fuzz_state_report: a restored month
 // is then also written as the monthly page (charts, tables, countries), as the end of
 // a run does with it.
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   verbosity = 0;
-  reset_month_state();
+  start_of_run();
   write_input_file(IncrementalName, data, size);
   const int error = state_restore();
   if (error < 0 || error > 12) fuzz_fail("restore returned an unknown error number");
@@ -158,11 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #else
     const scalars first = take_scalars();
     if (state_save() != 0) fuzz_fail("a restored state could not be saved");
-    reset_month_state();
+    start_of_run();
     if (state_restore() != 0) fuzz_fail("a state saved from a restored one is refused");
     if (!same(first, take_scalars())) fuzz_fail("state changed by a save and a restore");
 #endif
   }
-  reset_month_state();
+  start_of_run();
   return 0;
 }

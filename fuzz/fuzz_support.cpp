@@ -13,7 +13,6 @@
 #include "base/settings.h"
 #include "intake/record.h"
 #include "stats/model.h"
-#include "stats/tables.h"
 
 namespace {
 
@@ -79,40 +78,10 @@ void write_input_file(const char* name, const uint8_t* data, size_t size) {
   if (std::fclose(file) != 0 || !ok) fuzz_fail("cannot write the input file");
 }
 
-void reset_month_state() {
-  clock_year = 0;
-  clock_month = 0;
-  clock_day = 0;
-  clock_hour = 0;
-  clock_min = 0;
-  clock_sec = 0;
-  std::memcpy(last_stamp, "00000000000000", sizeof last_stamp);
-  after_restore = 0;
-  hits_this_hour = 0;
-  sites_today = 0;
-  discard_count = 0;
+void start_of_run() {
+  reset_month_model();
+  clear_history();
   good_date_seen = 0;
-  reset_counters();
-  for (int i = 0; i < 12; ++i) {
-    history_month[i] = 0;
-    history_year[i] = 0;
-    history_hits[i] = 0;
-    history_files[i] = 0;
-    history_sites[i] = 0;
-    history_kbytes[i] = 0;
-    history_first_day[i] = 0;
-    history_last_day[i] = 0;
-  }
-  hnode_table_free(day_site_table);
-  unode_table_free(url_table);
-  hnode_table_free(site_table);
-  rnode_table_free(ref_table);
-  anode_table_free(agent_table);
-}
-
-void close_run() {
-  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
-  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
 }
 
 void fuzz_fail(const char* what) {

@@ -14,13 +14,9 @@ void fuzz_setup();
 // because a target that silently reads a stale file would fuzz nothing.
 void write_input_file(const char* name, const uint8_t* data, size_t size);
 
-// The month back to its start-up values: clock 0, last_stamp all zeros, no restore,
-// trackers and counters zero, the history slots empty, the five tables released,
-// good_date_seen clear.
-void reset_month_state();
-
-// Closes the last day and hour as the end of a run does.
-void close_run();
+// Everything a run starts from: the month's model (reset_month_model), the history
+// slots empty, no good date seen.
+void start_of_run();
 
 // Aborts with a message naming the broken property (written to the standard error
 // of set-up time, which survives -close_fd_mask); the fuzzer records the input.

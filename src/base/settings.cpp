@@ -1,41 +1,49 @@
-// Storage and defaults of the run settings.
+// Storage and defaults of the run settings, and saving, restoring and resetting them.
 #include "base/settings.h"
 
 #include <cctype>
 #include <climits>
 
+#include "lang/catalogue.h"
+
 const char version[] = "1.22";
 const char patch_level[] = "06";
 const char mod_date[] = "01-Jun-1999";
 
-int verbosity = 2;
-int use_local_time = 1;
+#define TALLYVANE_DEFINE_SETTING(type, name, value) type name = value;
+TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DEFINE_SETTING)
+#undef TALLYVANE_DEFINE_SETTING
 
-const char* OutputDir = nullptr;
-const char* LogFile = nullptr;
-const char* HostName = nullptr;
-const char* IncrementalName = "tallyvane.current";
-const char* HistoryName = "tallyvane.hist";
-const char* HTMLExtension = "html";
-const char* GeoIPDatabase = nullptr;
-const char* LogFormat = nullptr;
+namespace {
 
-int IgnoreHist = 0;
-int TimeMe = 0;
-int Debug = 0;
-int HourlyGraph = 1;
-int HourlyStats = 1;
-int GroupShading = 1;
-int GroupHighlight = 1;
-int Incremental = 0;
-int UseHTTPS = 0;
+// The edition's title, taken before anything can replace it: msg_title is constant
+// initialised, so it holds the catalogue's text when this is initialised.
+const char* const default_title = msg_title;
 
-int TopSites = 30;
-int TopURLs = 30;
-int TopReferrers = 30;
-int TopAgents = 15;
-int TopCountries = 50;
-int MangleAgents = 0;
+}  // namespace
+
+settings_values settings_save() {
+  settings_values saved;
+#define TALLYVANE_SAVE_SETTING(type, name, value) saved.name = name;
+  TALLYVANE_SCALAR_SETTINGS(TALLYVANE_SAVE_SETTING)
+#undef TALLYVANE_SAVE_SETTING
+  saved.title = msg_title;
+  return saved;
+}
+
+void settings_restore(const settings_values& saved) {
+#define TALLYVANE_RESTORE_SETTING(type, name, value) name = saved.name;
+  TALLYVANE_SCALAR_SETTINGS(TALLYVANE_RESTORE_SETTING)
+#undef TALLYVANE_RESTORE_SETTING
+  msg_title = saved.title;
+}
+
+void settings_reset_defaults() {
+#define TALLYVANE_RESET_SETTING(type, name, value) name = value;
+  TALLYVANE_SCALAR_SETTINGS(TALLYVANE_RESET_SETTING)
+#undef TALLYVANE_RESET_SETTING
+  msg_title = default_title;
+}
 
 nlist* hide_site_list = nullptr;
 nlist* hide_url_list = nullptr;

@@ -1,6 +1,6 @@
-// Every run setting, named after its configuration keyword, with its built-in default
-// (settings.cpp). The configuration reader and the command line fill them at start-up;
-// every other unit only reads them. Also the version constants and the name lists.
+// Every run setting, named after its configuration keyword, with its built-in default.
+// The configuration reader and the command line fill them at start-up; every other
+// unit only reads them. Also the version constants and the name lists.
 #pragma once
 
 struct nlist;
@@ -10,38 +10,59 @@ extern const char version[];      // "1.22"
 extern const char patch_level[];  // "06"
 extern const char mod_date[];     // "01-Jun-1999"
 
-// Settings fed by several keywords or options.
-extern int verbosity;       // 2 all messages, 1 errors and warnings, 0 none
-extern int use_local_time;  // 1 local time on the pages, 0 GMT
+// Every scalar setting: its type, its name and its built-in default. The settings are
+// declared, defined, saved, restored and reset from this one list, so a setting added
+// here cannot be left out of any of them.
+#define TALLYVANE_SCALAR_SETTINGS(X)                                              \
+  /* Fed by several keywords or options. */                                      \
+  X(int, verbosity, 2)      /* 2 all messages, 1 errors and warnings, 0 none */  \
+  X(int, use_local_time, 1) /* 1 local time on the pages, 0 GMT */               \
+  /* Texts: nullptr means unset. */                                              \
+  X(const char*, OutputDir, nullptr)                                             \
+  X(const char*, LogFile, nullptr)                                               \
+  X(const char*, HostName, nullptr)                                              \
+  X(const char*, IncrementalName, "tallyvane.current")                           \
+  X(const char*, HistoryName, "tallyvane.hist")                                  \
+  X(const char*, HTMLExtension, "html")                                          \
+  X(const char*, GeoIPDatabase, nullptr) /* country database of site addresses */ \
+  X(const char*, LogFormat, nullptr) /* a preset name or a format string */        \
+  /* On and off. */                                                              \
+  X(int, IgnoreHist, 0)                                                          \
+  X(int, TimeMe, 0)                                                              \
+  X(int, Debug, 0)                                                               \
+  X(int, HourlyGraph, 1)                                                         \
+  X(int, HourlyStats, 1)                                                         \
+  X(int, GroupShading, 1)                                                        \
+  X(int, GroupHighlight, 1)                                                      \
+  X(int, Incremental, 0)                                                         \
+  X(int, UseHTTPS, 0)                                                            \
+  /* Numbers. */                                                                 \
+  X(int, TopSites, 30)                                                           \
+  X(int, TopURLs, 30)                                                            \
+  X(int, TopReferrers, 30)                                                       \
+  X(int, TopAgents, 15)                                                          \
+  X(int, TopCountries, 50)                                                       \
+  X(int, MangleAgents, 0)
 
-// Text settings: nullptr means unset.
-extern const char* OutputDir;
-extern const char* LogFile;
-extern const char* HostName;
-extern const char* IncrementalName;  // "tallyvane.current"
-extern const char* HistoryName;      // "tallyvane.hist"
-extern const char* HTMLExtension;    // "html"
-extern const char* GeoIPDatabase;    // country database of the site addresses
-extern const char* LogFormat;        // a preset name or a format string
+#define TALLYVANE_DECLARE_SETTING(type, name, value) extern type name;
+TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DECLARE_SETTING)
+#undef TALLYVANE_DECLARE_SETTING
 
-// On/off settings.
-extern int IgnoreHist;
-extern int TimeMe;
-extern int Debug;
-extern int HourlyGraph;     // on
-extern int HourlyStats;     // on
-extern int GroupShading;    // on
-extern int GroupHighlight;  // on
-extern int Incremental;
-extern int UseHTTPS;
+// The values of every scalar setting and of the report title (msg_title, which -t
+// and ReportTitle replace), taken at one moment.
+struct settings_values {
+#define TALLYVANE_SETTING_FIELD(type, name, value) type name;
+  TALLYVANE_SCALAR_SETTINGS(TALLYVANE_SETTING_FIELD)
+#undef TALLYVANE_SETTING_FIELD
+  const char* title;
+};
 
-// Numbers.
-extern int TopSites;      // 30
-extern int TopURLs;       // 30
-extern int TopReferrers;  // 30
-extern int TopAgents;     // 15
-extern int TopCountries;  // 50
-extern int MangleAgents;  // 0
+settings_values settings_save();
+void settings_restore(const settings_values& saved);
+
+// Every scalar setting and the report title back to its built-in default. The name
+// lists are left as they are: they only grow, and their entries stay reachable.
+void settings_reset_defaults();
 
 // Name lists, each named after the keyword that fills it.
 extern nlist* hide_site_list;

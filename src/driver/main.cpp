@@ -74,14 +74,6 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
 
 bool file_exists(const char* path) { return ::access(path, F_OK) == 0; }
 
-void empty_tables() {
-  hnode_table_free(day_site_table);
-  unode_table_free(url_table);
-  hnode_table_free(site_table);
-  rnode_table_free(ref_table);
-  anode_table_free(agent_table);
-}
-
 // A zero-filled array of count slots, or nullptr (with the message, and the count
 // set to 0) when it cannot be had; a count of 0 means no table and no array.
 template <typename Node>
@@ -165,8 +157,7 @@ int main(int argc, char* argv[]) {
   LogFile = logs.front();
 
   // Preparation.
-  reset_counters();
-  empty_tables();
+  reset_month_model();
 
   console_info("Tallyvane V%s-%s (%s %s) %s\n", version, patch_level, "", "", msg_language);
 
@@ -211,12 +202,10 @@ int main(int argc, char* argv[]) {
 
   if (Incremental) {
     const int error = state_restore();
-    if (error != 0) {
+    // A refused state has already been put back to the start (reset_month_model).
+    if (error != 0)
       console_error("%s %s%s (%d)\n", msg_restore_error, IncrementalName, state_damaged_suffix,
                     error);
-      reset_counters();
-      empty_tables();
-    }
   }
 
   if (TopCountries > country_count) TopCountries = country_count;
@@ -252,8 +241,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
-  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
+  close_last_day();
 
   if (counts.read > counts.ignored + counts.bad) {
     (void)write_month_page();

@@ -329,7 +329,7 @@ inline int hour_order(const char* a, const char* b) {
 
 // Ends the open hour: its hits may be the month's largest.
 void close_hour(int hour) {
-  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
+  fold_hour_hits();
   hits_this_hour = 0;
   clock_hour = hour;
 }
@@ -341,7 +341,7 @@ inline void sync_sites() {
 // Ends the open day: stores its distinct sites and forgets them.
 void close_day(int day) {
   sync_sites();
-  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
+  store_day_sites();
   sites_today = 0;
   hnode_table_free(day_site_table);
   clock_day = day;

@@ -32,19 +32,6 @@ struct file_closer {
 };
 using input_file = std::unique_ptr<FILE, file_closer>;
 
-void clear_slots() {
-  for (int i = 0; i < history_slots; ++i) {
-    history_month[i] = 0;
-    history_year[i] = 0;
-    history_hits[i] = 0;
-    history_files[i] = 0;
-    history_sites[i] = 0;
-    history_kbytes[i] = 0;
-    history_first_day[i] = 0;
-    history_last_day[i] = 0;
-  }
-}
-
 // The fields of a month line, read in order up to the first one that does not convert
 // (as the C library's formatted input reads them: blanks skipped, each number ending at
 // the first character that does not belong to it).
@@ -154,7 +141,7 @@ bool store_month_line(const month_line& line, int m) {
 }  // namespace
 
 void history_read() {
-  clear_slots();
+  clear_history();
 
   input_file file(std::fopen(HistoryName, "r"));
   if (!file) {

@@ -452,27 +452,6 @@ int restore_from(FILE* in) {
                            });
 }
 
-// Puts back everything a failed restore may have touched: the clock and the trackers
-// that reset_counters leaves alone, the counters and series it clears, and the tables.
-void back_to_start() {
-  clock_year = 0;
-  clock_month = 0;
-  clock_day = 0;
-  clock_hour = 0;
-  clock_min = 0;
-  clock_sec = 0;
-  std::snprintf(last_stamp, sizeof last_stamp, "%s", "00000000000000");
-  sites_today = 0;
-  hits_this_hour = 0;
-  after_restore = 0;
-  reset_counters();
-  hnode_table_free(day_site_table);
-  unode_table_free(url_table);
-  hnode_table_free(site_table);
-  rnode_table_free(ref_table);
-  anode_table_free(agent_table);
-}
-
 }  // namespace
 
 const char state_damaged_suffix[] = ".damaged";
@@ -532,7 +511,7 @@ int state_restore() {
 
   int error = restore_from(file.get());
   if (error != 0) {
-    back_to_start();
+    reset_month_model();
     restore_failed = true;
     return error;
   }

@@ -1,7 +1,10 @@
 // The statistics model: storage and start values of the month's clock, totals,
-// trackers, series, history and top-table working arrays, and the two resets that
-// end a month in memory. Knows nothing of HTML or files.
+// trackers, series, history and top-table working arrays; the resets (the counters,
+// the month's end in memory, the whole model back to its start) and the closing of
+// the open hour and day. Knows nothing of HTML or files.
 #include "stats/model.h"
+
+#include <cstring>
 
 #include "base/settings.h"
 #include "lang/tables.h"
@@ -90,12 +93,49 @@ static void empty_top(Entry** array, int length) {
 
 void clear_month_data() {
   reset_counters();
-  hnode_table_free(day_site_table);
-  unode_table_free(url_table);
-  hnode_table_free(site_table);
-  rnode_table_free(ref_table);
-  anode_table_free(agent_table);
+  empty_all_tables();
   empty_top(top_countries, TopCountries);
+}
+
+void reset_month_model() {
+  clock_year = 0;
+  clock_month = 0;
+  clock_day = 0;
+  clock_hour = 0;
+  clock_min = 0;
+  clock_sec = 0;
+  std::memcpy(last_stamp, "00000000000000", sizeof last_stamp);
+  after_restore = 0;
+  hits_this_hour = 0;
+  sites_today = 0;
+  discard_count = 0;
+  clear_month_data();
+}
+
+void clear_history() {
+  for (int i = 0; i < 12; ++i) {
+    history_month[i] = 0;
+    history_year[i] = 0;
+    history_hits[i] = 0;
+    history_files[i] = 0;
+    history_sites[i] = 0;
+    history_kbytes[i] = 0;
+    history_first_day[i] = 0;
+    history_last_day[i] = 0;
+  }
+}
+
+void fold_hour_hits() {
+  if (hits_this_hour > max_hour_hits) max_hour_hits = hits_this_hour;
+}
+
+void store_day_sites() {
+  if (clock_day >= 1 && clock_day <= 31) day_sites[clock_day - 1] = sites_today;
+}
+
+void close_last_day() {
+  store_day_sites();
+  fold_hour_hits();
 }
 
 void store_history_month() {

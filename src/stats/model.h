@@ -62,9 +62,26 @@ extern country_entry** top_countries;
 // after_restore, hits_this_hour, sites_today, discard_count, history and tables.
 void reset_counters();
 
-// Ends the month in memory: reset_counters, release the five tables (day sites,
-// URLs, sites, referrers, agents), empty the country array when TopCountries is above 0.
+// Ends the month in memory: reset_counters, empty_all_tables, and the country array
+// emptied when TopCountries is above 0. Leaves the clock and the trackers.
 void clear_month_data();
+
+// The month's model back to its start-up state: the clock at 0 (last_stamp all zeros,
+// no restore), the trackers (hits_this_hour, sites_today, discard_count) at 0, and
+// clear_month_data. Leaves the history slots.
+void reset_month_model();
+
+// The twelve history slots empty.
+void clear_history();
+
+// The open hour's hits into max_hour_hits: they may be the month's largest.
+void fold_hour_hits();
+// The open day's distinct sites (sites_today) into its day_sites entry (clock_day 1 to
+// 31; another day stores nothing).
+void store_day_sites();
+// The end of the run's last hour and day: fold_hour_hits and store_day_sites, nothing
+// zeroed (the month may be saved and continued).
+void close_last_day();
 
 // Stores the month in clock_month/clock_year into its history slot.
 void store_history_month();

@@ -657,3 +657,11 @@ void hnode_table_free(hnode_table& table) { table_free(table); }
 void unode_table_free(unode_table& table) { table_free(table); }
 void rnode_table_free(rnode_table& table) { table_free(table); }
 void anode_table_free(anode_table& table) { table_free(table); }
+
+void empty_all_tables() {
+  hnode_table_free(day_site_table);
+  unode_table_free(url_table);
+  hnode_table_free(site_table);
+  rnode_table_free(ref_table);
+  anode_table_free(agent_table);
+}

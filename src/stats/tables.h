@@ -156,3 +156,6 @@ void hnode_table_free(hnode_table& table);
 void unode_table_free(unode_table& table);
 void rnode_table_free(rnode_table& table);
 void anode_table_free(anode_table& table);
+
+// All five tables released (day sites, URLs, sites, referrers, agents).
+void empty_all_tables();

@@ -1,5 +1,5 @@
-// Test helpers of the driver tests: a guard that puts every scalar run setting back
-// when a test ends, a temporary file, and a look at the names of a list.
+// Test helpers of the driver tests: a guard that puts every scalar run setting and the
+// report title back when a test ends, a temporary file, and a look at the names of a list.
 #pragma once
 
 #include <unistd.h>
@@ -15,33 +15,11 @@
 #include "base/nlist.h"
 
 struct settings_guard {
-  static constexpr int int_count = 17;
-  static constexpr int text_count = 9;
-  int ints[int_count];
-  const char* texts[text_count];
-
-  settings_guard() {
-    for (int i = 0; i < int_count; ++i) ints[i] = *int_settings()[i];
-    for (int i = 0; i < text_count; ++i) texts[i] = *text_settings()[i];
-  }
-  ~settings_guard() {
-    for (int i = 0; i < int_count; ++i) *int_settings()[i] = ints[i];
-    for (int i = 0; i < text_count; ++i) *text_settings()[i] = texts[i];
-  }
-
-  static int* const* int_settings() {
-    static int* const all[int_count] = {
-        &verbosity,    &use_local_time, &IgnoreHist, &TimeMe,    &Debug,    &HourlyGraph,
-        &HourlyStats,  &GroupShading,   &GroupHighlight, &Incremental, &UseHTTPS, &TopSites,
-        &TopURLs,      &TopReferrers,   &TopAgents,  &TopCountries, &MangleAgents};
-    return all;
-  }
-  static const char** const* text_settings() {
-    static const char** const all[text_count] = {&OutputDir,   &LogFile,       &HostName,
-                                                 &IncrementalName, &HistoryName, &HTMLExtension,
-                                                 &msg_title, &GeoIPDatabase, &LogFormat};
-    return all;
-  }
+  settings_values saved = settings_save();
+  settings_guard() = default;
+  settings_guard(const settings_guard&) = delete;
+  settings_guard& operator=(const settings_guard&) = delete;
+  ~settings_guard() { settings_restore(saved); }
 };
 
 // The names of a list from element skip on (tests append to process-wide lists and

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "base/settings.h"
@@ -27,12 +26,7 @@ unsigned parses = 0;
 unsigned records = 0;
 
 void start_month() {
-  clear_month_data();
-  clock_year = clock_month = clock_day = clock_hour = clock_min = clock_sec = 0;
-  std::strcpy(last_stamp, "00000000000000");
-  after_restore = 0;
-  hits_this_hour = 0;
-  sites_today = 0;
+  reset_month_model();
   good_date_seen = 0;
 }
 

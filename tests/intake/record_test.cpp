@@ -86,11 +86,7 @@ class RecordTest : public ::testing::Test {
   }
 
   void reset_state() {
-    verbosity = 2;
-    Debug = 0;
-    MangleAgents = 0;
-    TopReferrers = 30;
-    TopAgents = 15;
+    settings_reset_defaults();
     for (nlist** list : {&ignore_site_list, &ignore_url_list, &ignore_ref_list, &ignore_agent_list,
                          &include_site_list, &include_url_list, &include_ref_list,
                          &include_agent_list, &group_site_list, &group_url_list, &group_ref_list,
@@ -98,12 +94,7 @@ class RecordTest : public ::testing::Test {
       *list = nullptr;
     patterns.clear();
     index_alias_list = pattern("index.");
-    clear_month_data();
-    clock_year = clock_month = clock_day = clock_hour = clock_min = clock_sec = 0;
-    std::strcpy(last_stamp, "00000000000000");
-    after_restore = 0;
-    hits_this_hour = 0;
-    sites_today = 0;
+    reset_month_model();
     good_date_seen = 0;
     record_stamp[0] = '\0';
     month_report = report_hook;

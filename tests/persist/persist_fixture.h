@@ -25,24 +25,8 @@
 namespace persist_test {
 
 inline void reset_store() {
-  clock_year = clock_month = clock_day = clock_hour = clock_min = clock_sec = 0;
-  std::snprintf(last_stamp, sizeof last_stamp, "%s", "00000000000000");
-  after_restore = 0;
-  hits_this_hour = 0;
-  sites_today = 0;
-  reset_counters();
-  for (auto& entry : response_table) entry.count = 0;
-  hnode_table_free(day_site_table);
-  unode_table_free(url_table);
-  hnode_table_free(site_table);
-  rnode_table_free(ref_table);
-  anode_table_free(agent_table);
-  for (int i = 0; i < 12; ++i) {
-    history_month[i] = history_year[i] = 0;
-    history_hits[i] = history_files[i] = history_sites[i] = 0;
-    history_kbytes[i] = 0;
-    history_first_day[i] = history_last_day[i] = 0;
-  }
+  reset_month_model();
+  clear_history();
 }
 
 inline std::string read_file(const std::string& path) {

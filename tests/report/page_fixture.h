@@ -88,13 +88,7 @@ class PageTest : public ::testing::Test {
     top_countries = new country_entry*[top_capacity]();
 
     clear_month_data();
-    hnode_table_free(day_site_table);
-    for (int i = 0; i < 12; ++i) {
-      history_month[i] = history_year[i] = 0;
-      history_hits[i] = history_files[i] = history_sites[i] = 0;
-      history_kbytes[i] = 0;
-      history_first_day[i] = history_last_day[i] = 0;
-    }
+    clear_history();
     clock_year = 2005;
     clock_month = 1;
     clock_day = 1;

@@ -115,17 +115,8 @@ class ModelTest : public ::testing::Test {
     TopAgents = saved_top_[3];
     TopCountries = saved_top_[4];
     top_countries = nullptr;
-    hnode_table_free(site_table);
-    hnode_table_free(day_site_table);
-    unode_table_free(url_table);
-    rnode_table_free(ref_table);
-    anode_table_free(agent_table);
-    reset_counters();
-    clock_month = 0;
-    std::strcpy(last_stamp, "00000000000000");
-    after_restore = 0;
-    hits_this_hour = sites_today = discard_count = 0;
-    for (int m = 0; m < 12; ++m) history_month[m] = 0;
+    reset_month_model();
+    clear_history();
   }
   std::array<int, 5> saved_top_{};
 };
@@ -176,6 +167,50 @@ TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTheCountryArray) {
   TopCountries = 0;
   clear_month_data();
   EXPECT_NE(countries[0], nullptr);
+}
+
+TEST_F(ModelTest, ResetMonthModelGoesBackToTheStartAndKeepsTheHistory) {
+  uint32_t counter = 0;
+  ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, day_site_table), 0);
+  ASSERT_EQ(unode_add("/u", flag_plain, 1, 0, counter, url_table), 0);
+
+  reset_month_model();
+
+  expect_counters_zero();
+  EXPECT_EQ(clock_year + clock_month + clock_day + clock_hour + clock_min + clock_sec, 0);
+  EXPECT_STREQ(last_stamp, "00000000000000");
+  EXPECT_EQ(after_restore, 0);
+  EXPECT_EQ(hits_this_hour + sites_today + discard_count, 0u);
+  EXPECT_EQ(day_site_table.index.used + url_table.index.used, 0u);
+  EXPECT_EQ(history_month[11], 12);
+
+  clear_history();
+  for (int m = 0; m < 12; ++m) EXPECT_EQ(history_month[m] + history_year[m], 0) << m;
+}
+
+// The end of a run stores the open day's sites and folds the open hour into the
+// maximum, and zeroes nothing; a clock outside the month's days stores no day.
+TEST_F(ModelTest, CloseLastDayStoresTheOpenDayAndHour) {
+  const struct {
+    int day;
+    uint32_t hour_hits, max_before, max_after;
+    int stored_at;  // -1: no day stored
+  } cases[] = {
+      {17, 4, 3, 4, 16}, {31, 2, 9, 9, 30}, {1, 0, 0, 0, 0}, {0, 5, 1, 5, -1}, {32, 1, 2, 2, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.day);
+    for (uint32_t& d : day_sites) d = 0;
+    clock_day = c.day;
+    sites_today = 7;
+    hits_this_hour = c.hour_hits;
+    max_hour_hits = c.max_before;
+    close_last_day();
+    EXPECT_EQ(max_hour_hits, c.max_after);
+    EXPECT_EQ(hits_this_hour, c.hour_hits);
+    EXPECT_EQ(sites_today, 7u);
+    for (int d = 0; d < 31; ++d) EXPECT_EQ(day_sites[d], d == c.stored_at ? 7u : 0u) << d;
+  }
 }
 
 TEST_F(ModelTest, StoreHistoryMonthFillsTheMonthsSlot) {

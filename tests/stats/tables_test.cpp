@@ -44,13 +44,7 @@ class TablesTest : public ::testing::Test {
     nlist_free(&hide_agent_list);
     verbosity = saved_verbosity_;
   }
-  static void FreeAll() {
-    hnode_table_free(site_table);
-    hnode_table_free(day_site_table);
-    unode_table_free(url_table);
-    rnode_table_free(ref_table);
-    anode_table_free(agent_table);
-  }
+  static void FreeAll() { empty_all_tables(); }
   uint32_t counter_ = 0;
   int saved_verbosity_ = 0;
 };
