@@ -74,6 +74,17 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
 
 bool file_exists(const char* path) { return ::access(path, F_OK) == 0; }
 
+// The worker threads of the read loop: as many as the machine allows, or, for the tests
+// that compare the two read loops, the number in TALLYVANE_WORKERS (0 reads line by
+// line).
+int read_workers() {
+  const char* forced = std::getenv("TALLYVANE_WORKERS");
+  if (forced == nullptr || forced[0] == '\0') return read_ahead_workers();
+  const int workers = read_int(forced);
+  if (workers < 0) return 0;
+  return workers > read_ahead_max_workers ? read_ahead_max_workers : workers;
+}
+
 // A zero-filled array of count slots, or nullptr (with the message, and the count
 // set to 0) when it cannot be had; a count of 0 means no table and no array.
 template <typename Node>
@@ -218,7 +229,7 @@ int main(int argc, char* argv[]) {
   refuse_negative_top(TopAgents, msg_no_mem_agents);
 
   const std::time_t start = std::time(nullptr);
-  const read_counts counts = read_log(read_ahead_workers());
+  const read_counts counts = read_log(read_workers());
 
   // End of the run.
   bool damaged = false;

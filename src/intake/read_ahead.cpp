@@ -32,6 +32,10 @@ constexpr int chunk_text = 256 * 1024;  // room for at least 64 lines of any len
 
 enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed, chunk_accounting };
 
+// A chunk belongs to one stage at a time, as its state says: the reader fills text,
+// count and the lines' raw fields, a worker parses the lines, the main thread and the
+// site thread account for them. state and owners change only under the pipeline's
+// lock, which hands the rest of the chunk from one stage to the next.
 struct chunk {
   chunk_state state = chunk_free;
   int count = 0;
@@ -47,28 +51,43 @@ struct waiters {
   int count = 0;  // threads waiting on cv (under the pipeline's lock)
 };
 
+// Who may touch what. The fields are grouped by their owner; a thread reads another
+// group only as its comment says.
 struct pipeline {
+  // Set by read_ahead_start before any thread that reads them starts, read-only
+  // afterwards, so every thread may read them without the lock: the ring before all
+  // threads, sites_elsewhere once the site thread (which does not read it) runs and
+  // before the workers start.
+  chunk* ring = nullptr;  // ring_size chunks in one mapping
+  size_t ring_size = 0;
+  size_t ring_bytes = 0;
+  bool sites_elsewhere = false;  // the site thread runs and makes the site adds
+  bool merged = false;           // the lines come from the merge of several logs
+
+  // Guarded by lock: the hand-over of the chunks between the threads, the chunks' state
+  // and owners, and who waits for what.
   std::mutex lock;
   waiters reader_wait;  // a free chunk to fill
   waiters worker_wait;  // a filled chunk to parse, or the end
   waiters main_wait;    // the next chunk parsed, the end, or the site adds caught up
   waiters site_wait;    // lines finished by the main thread, or the stop
-  chunk* ring = nullptr;  // ring_size chunks in one mapping
-  size_t ring_size = 0;
-  size_t ring_bytes = 0;
-  std::vector<std::thread> threads;
   long filled = 0;     // chunks the reader has filled
   long claimed = 0;    // chunks a worker has taken
-  long consumed = 0;   // chunks the main thread has finished (written under the lock)
+  long consumed = 0;   // chunks the main thread has finished (it alone writes it, under
+                       // the lock, and may read it without)
   bool input_done = false;
   bool stopping = false;
+  long sites_done = 0; // lines the site thread has finished
+
+  // The main thread's own: the threads, its place in the ring and what it handed out.
+  std::vector<std::thread> threads;
   int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
   bool holding = false;
-  bool sites_elsewhere = false;  // the site thread runs
-  bool merged = false;           // the lines come from the merge of several logs
   long returned = 0;   // lines handed to the main thread
-  std::atomic<long> published{0};  // lines the main thread has finished
-  long sites_done = 0; // lines the site thread has finished
+
+  // Written by the main thread, read by the site thread: the lines the main thread has
+  // finished (release and acquire, so their site jobs are visible to the site thread).
+  std::atomic<long> published{0};
 };
 
 pipeline* active = nullptr;
@@ -237,6 +256,12 @@ void release_chunk(pipeline& p, chunk& c, bool by_main) {
   if (by_main) wake_one(p.site_wait);
 }
 
+// The site thread's adds print nothing in their place among the main thread's
+// messages: a host from the parser is never longer than a site name may be, so it is
+// never cut (with a warning). Group names that would be cut keep the adds on the main
+// thread (site_groups_fit).
+static_assert(host_size - 1 <= hnode_name_limit, "a parsed host must fit a site name uncut");
+
 // The site thread: the site adds of the lines the main thread has finished, in log
 // order, behind it.
 void site_worker(pipeline& p) {
@@ -276,7 +301,7 @@ void site_worker(pipeline& p) {
 
 // site_sync while the site thread runs: waits until it has made the adds of every line
 // the main thread has finished.
-void sync_sites() {
+void wait_for_site_thread() {
   pipeline& p = *active;
   std::unique_lock<std::mutex> hold(p.lock);
   wake_one(p.site_wait);
@@ -358,8 +383,7 @@ bool read_ahead_start(int workers) {
   p->merged = merge_active();
   try {
     if (!map_ring(*p, static_cast<size_t>(2 * workers + 2))) throw std::bad_alloc();
-    // The workers first: once the reader runs, the input is the pipeline's.
-    for (int i = 0; i < workers; ++i) p->threads.emplace_back(worker, std::ref(*p));
+    // Whether the site thread runs is settled before the workers, which read it, start.
     if (site_groups_fit()) {
       try {
         p->threads.emplace_back(site_worker, std::ref(*p));
@@ -368,6 +392,8 @@ bool read_ahead_start(int workers) {
         // Without it the main thread makes the site adds itself.
       }
     }
+    // The workers next: once the reader runs, the input is the pipeline's.
+    for (int i = 0; i < workers; ++i) p->threads.emplace_back(worker, std::ref(*p));
     p->threads.emplace_back(reader, std::ref(*p));
   } catch (const std::exception&) {
     // Without the reader nothing has been read yet: the caller reads line by line.
@@ -377,7 +403,7 @@ bool read_ahead_start(int workers) {
     return false;
   }
   active = p;
-  if (p->sites_elsewhere) site_sync = sync_sites;
+  if (p->sites_elsewhere) site_sync = wait_for_site_thread;
   return true;
 }
 
@@ -423,7 +449,7 @@ void read_ahead_stop() {
   if (active->sites_elsewhere) {
     // Every line is finished now: the site thread makes the last adds, then ends.
     active->published.store(active->returned, std::memory_order_release);
-    sync_sites();
+    wait_for_site_thread();
     site_sync = nullptr;
   }
   stop(*active);

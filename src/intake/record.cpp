@@ -334,13 +334,15 @@ void close_hour(int hour) {
   clock_hour = hour;
 }
 
-inline void sync_sites() {
+// The site adds handed to another thread so far are made (site_sync), so that the
+// site tables may be read or released.
+inline void finish_site_adds() {
   if (site_sync) site_sync();
 }
 
 // Ends the open day: stores its distinct sites and forgets them.
 void close_day(int day) {
-  sync_sites();
+  finish_site_adds();
   store_day_sites();
   sites_today = 0;
   hnode_table_free(day_site_table);
@@ -489,7 +491,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
     if (t.month != clock_month) {
       // The restored month was reported by the run that saved it; it ends here,
       // trackers included, without a report.
-      sync_sites();
+      finish_site_adds();
       hits_this_hour = 0;
       sites_today = 0;
       hnode_table_free(day_site_table);

@@ -274,31 +274,16 @@ int select_countries(country_entry** slots, int n) {
   return seen;
 }
 
-// The sums made on a thread of their own while the page's earlier sections are written.
-std::thread summing;
-bool summing_started = false;
-
 }  // namespace
 
-void begin_country_sums() {
-  if (summing_started) return;
-  try {
-    summing = std::thread(sum_sites_into_countries);
-    summing_started = true;
-  } catch (const std::exception&) {
-    summing_started = false;  // write_top_countries sums the sites itself
-  }
+void begin_country_sums(side_walk& walk) {
+  (void)walk.start(sum_sites_into_countries);  // without a thread, the writer sums them
 }
 
-void write_top_countries() {
+void write_top_countries(side_walk& walk) {
   const int n = (TopCountries > 0 && top_countries) ? TopCountries : 0;
 
-  if (summing_started) {
-    summing.join();
-    summing_started = false;
-  } else {
-    sum_sites_into_countries();
-  }
+  walk.finish(sum_sites_into_countries);
   const int seen = select_countries(top_countries, n);
 
   uint32_t counts[chart_slices] = {};

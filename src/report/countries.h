@@ -2,10 +2,12 @@
 // country table, the pie chart of the leading countries and the table.
 #pragma once
 
-void write_top_countries();
+struct side_walk;
 
-// Starts summing the sites into the country table on a thread of its own, so that the
-// sums are ready when write_top_countries (which waits for them) comes to the country
-// section. The site table must not change in between. Without a thread, or without
-// this call, write_top_countries sums them itself.
-void begin_country_sums();
+// The country sums: begin_country_sums starts summing the sites into the country table
+// on walk's thread, so that the sums are ready when write_top_countries (which finishes
+// walk) comes to the country section; the site table must not change in between.
+// Without a thread, or without begin_country_sums, write_top_countries sums them
+// itself.
+void begin_country_sums(side_walk& walk);
+void write_top_countries(side_walk& walk);

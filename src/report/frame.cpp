@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #include "base/settings.h"
 #include "lang/catalogue.h"
@@ -185,3 +186,24 @@ bool page_output::finish() {
 }
 
 page_output::~page_output() { (void)finish(); }
+
+side_walk::~side_walk() {
+  if (thread.joinable()) thread.join();
+}
+
+bool side_walk::start(void (*walk)()) {
+  if (thread.joinable()) return true;
+  try {
+    thread = std::thread(walk);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void side_walk::finish(void (*walk)()) {
+  if (thread.joinable())
+    thread.join();
+  else
+    walk();
+}

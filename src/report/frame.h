@@ -1,7 +1,9 @@
 // The page frame shared by every report page: report_file, the time text, the page
-// head and foot with the configured HTML lines, and HTML escaping of names from the log.
+// head and foot with the configured HTML lines, HTML escaping of names from the log,
+// and the side walks that run beside a page's earlier sections.
 #pragma once
 #include <cstdio>
+#include <thread>
 
 #include "base/atomic_file.h"
 #include "base/numbers.h"
@@ -50,4 +52,22 @@ class page_output {
 
  private:
   atomic_file file_;
+};
+
+// A walk over the tables that a page writer starts on a thread of its own, so that it
+// runs beside the page's earlier sections (the top-site selection, the country sums).
+// finish waits for the walk started, or makes it right there when none was (no thread
+// could be had, or start was not called). The destructor waits for a walk nobody
+// finished, so no way out of the writer leaves a thread running.
+struct side_walk {
+  std::thread thread;
+
+  side_walk() = default;
+  side_walk(const side_walk&) = delete;
+  side_walk& operator=(const side_walk&) = delete;
+  ~side_walk();
+
+  // false when no thread can be had (finish then makes the walk).
+  bool start(void (*walk)());
+  void finish(void (*walk)());
 };

@@ -68,9 +68,12 @@ int write_month_page() {
   if (!page.ok()) return 1;  // reported by page_output
 
   // The site selection and the country sums walk the whole site table: they run beside
-  // the sections before theirs.
-  if (TopSites != 0) begin_top_sites();
-  if (TopCountries != 0) begin_country_sums();
+  // the sections before theirs. The walks are joined when the page writer is left,
+  // whichever way.
+  side_walk top_site_walk;
+  side_walk country_walk;
+  if (TopSites != 0) begin_top_sites(top_site_walk);
+  if (TopCountries != 0) begin_country_sums(country_walk);
 
   char period[128];
   std::snprintf(period, sizeof period, "%s %d", month, clock_year);
@@ -90,11 +93,11 @@ int write_month_page() {
   }
   if (HourlyStats) write_hourly_table();
 
-  if (TopSites != 0) write_top_sites();
+  if (TopSites != 0) write_top_sites(top_site_walk);
   if (TopURLs != 0) write_top_urls();
   if (TopReferrers != 0) write_top_refs();
   if (TopAgents != 0) write_top_agents();
-  if (TopCountries != 0) write_top_countries();
+  if (TopCountries != 0) write_top_countries(country_walk);
 
   write_page_foot();
   return page.finish() ? 0 : 1;

@@ -6,9 +6,7 @@
 // path of this server; any other referrer (javascript:, data:, ...) is plain text.
 #include "report/top_tables.h"
 
-#include <exception>
 #include <new>
-#include <thread>
 
 #include <cstdint>
 #include <cstdio>
@@ -176,10 +174,8 @@ const char* const hits_only[][2] = {{"#008040", msg_hits}};
 
 namespace {
 
-// The site selection made on a thread of its own while the page's earlier sections are
-// written.
-std::thread selecting;
-bool selecting_started = false;
+// The site selection, made on a side walk's thread while the page's earlier sections
+// are written; the walk's finish makes its result visible.
 int site_slots = 0;
 bool sites_fitted = false;  // begin_top_sites has sized the array for this page
 int selected_sites = 0;
@@ -190,28 +186,19 @@ void select_top_sites() {
 
 }  // namespace
 
-void begin_top_sites() {
-  if (selecting_started || TopSites < 1) return;
+void begin_top_sites(side_walk& walk) {
+  if (TopSites < 1 || walk.thread.joinable()) return;
   site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
   sites_fitted = true;
   if (site_slots == 0) return;
-  try {
-    selecting = std::thread(select_top_sites);
-    selecting_started = true;
-  } catch (const std::exception&) {
-    selecting_started = false;  // write_top_sites selects them itself
-  }
+  (void)walk.start(select_top_sites);  // without a thread, write_top_sites selects them
 }
 
-void write_top_sites() {
+void write_top_sites(side_walk& walk) {
   if (TopSites < 1) return;
-  if (selecting_started) {
-    selecting.join();
-    selecting_started = false;
-  } else {
-    if (!sites_fitted) site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
-    select_top_sites();
-  }
+  // Sized here when begin_top_sites did not run (never while a walk selects).
+  if (!sites_fitted) site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
+  walk.finish(select_top_sites);
   sites_fitted = false;
   const int filled = selected_sites;
   if (filled == 0) return;

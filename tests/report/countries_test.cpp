@@ -7,6 +7,12 @@
 namespace report_test {
 namespace {
 
+// The section as the page writes it when no side walk was started.
+void countries_section() {
+  side_walk none;
+  write_top_countries(none);
+}
+
 using Countries = PageTest;
 
 constexpr int unresolved = 0;
@@ -40,7 +46,7 @@ TEST_F(Countries, SitesAreSummedByTheirLastLabel) {
     bit <<= 1;
   }
   total_hits = bit - 1;
-  capture(write_top_countries);
+  capture(countries_section);
   for (int i = 0; i < country_count; ++i) EXPECT_EQ(country_table[i].count, expected[i]) << "entry " << i;
 }
 
@@ -52,7 +58,7 @@ TEST_F(Countries, ListedInDescendingHitsWithTiesInTableOrder) {
   total_hits = 14;
   total_files = 6;
   total_bytes = 6144;
-  const std::string section = capture(write_top_countries);
+  const std::string section = capture(countries_section);
   EXPECT_EQ(slice(section, "<TR><TD ALIGN=center>", "</TABLE>\n<P>\n"),
             R"(<TR><TD ALIGN=center><FONT SIZE="-1"><B>1</B></FONT></TD>
 <TD ALIGN=right><FONT SIZE="-1"><B>5</B></FONT></TD>
@@ -99,7 +105,7 @@ TEST_F(Countries, TopCountriesLimitsTheRows) {
   for (const char* name : names) site(name, hits--, 0, 0);
   total_hits = 49;
   TopCountries = 5;
-  const std::string section = capture(write_top_countries);
+  const std::string section = capture(countries_section);
   EXPECT_TRUE(contains(section, ">Top 5 of 7 Total Countries</TH>"));
   EXPECT_TRUE(contains(section, "<B>5</B></FONT></TD>\n<TD ALIGN=right><FONT SIZE=\"-1\"><B>6</B>"));
   EXPECT_FALSE(contains(section, "<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>6</B>"));
@@ -109,7 +115,7 @@ TEST_F(Countries, TopCountriesLimitsTheRows) {
 TEST_F(Countries, MonthWithoutDataStillHasAnchorChartAndEmptyTable) {
   clock_month = 3;
   clock_year = 1999;
-  EXPECT_EQ(capture(write_top_countries), R"(<A NAME="TOPCTRYS"></A>
+  EXPECT_EQ(capture(countries_section), R"(<A NAME="TOPCTRYS"></A>
 <IMG SRC="ctry_usage_0399.gif" ALT="Usage by Country for March 1999" HEIGHT=300 WIDTH=512><P>
 <TABLE WIDTH=510 BORDER=2 CELLSPACING=1 CELLPADDING=1>
 <TR><TH HEIGHT=4></TH></TR>

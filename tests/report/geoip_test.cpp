@@ -151,8 +151,9 @@ class CountryDatabase : public PageTest {
     }
     total_hits = total_files = bit - 1;
     total_bytes = bit - 1;
-    if (on_thread) begin_country_sums();
-    capture(write_top_countries);
+    side_walk walk;
+    if (on_thread) begin_country_sums(walk);
+    capture([&walk] { write_top_countries(walk); });
     for (int i = 0; i < country_count; ++i) {
       EXPECT_EQ(country_table[i].count, expected[i]) << "entry " << i;
       EXPECT_EQ(country_table[i].files, expected[i]) << "entry " << i;
@@ -267,8 +268,9 @@ TEST_F(CountryDatabase, ManyAddressesAgreeWithOneLookupEach) {
     expected_bytes[row] += static_cast<double>(i);
   }
   total_hits = total_files = static_cast<uint32_t>(names.size());
-  begin_country_sums();
-  capture(write_top_countries);
+  side_walk walk;
+  begin_country_sums(walk);
+  capture([&walk] { write_top_countries(walk); });
   int rows_with_hits = 0;
   for (int i = 0; i < country_count; ++i) {
     EXPECT_EQ(country_table[i].count, expected_count[i]) << "entry " << i;

@@ -7,6 +7,12 @@
 namespace report_test {
 namespace {
 
+// The section as the page writes it when no side walk was started.
+void top_sites_section() {
+  side_walk none;
+  write_top_sites(none);
+}
+
 using TopTables = PageTest;
 
 // The name cells of a section, in row order.
@@ -29,7 +35,7 @@ TEST_F(TopTables, TiesListTheEntryLaterInTheWalkFirst) {
   site("cec.example.com", 2, 0, 0);
   site("big.example.com", 9, 0, 0);
   total_hits = 19;
-  const std::string section = capture(write_top_sites);
+  const std::string section = capture(top_sites_section);
   EXPECT_EQ(names_of(section), (std::vector<std::string>{"big.example.com", "gamma.example.com",
                                                          "alpha.example.com", "aaa.example.com",
                                                          "cec.example.com"}));
@@ -41,7 +47,7 @@ TEST_F(TopTables, ShortArrayKeepsTheBusiestAndHeadingCountsRows) {
   site("aaa.example.com", 2, 0, 0);
   site("big.example.com", 9, 0, 0);
   TopSites = 2;
-  const std::string section = capture(write_top_sites);
+  const std::string section = capture(top_sites_section);
   EXPECT_EQ(names_of(section), (std::vector<std::string>{"big.example.com", "gamma.example.com"}));
   EXPECT_TRUE(contains(section, ">Top 2 of 4 Total Sites</TH>"));
 }
@@ -71,7 +77,7 @@ TEST_F(TopTables, SelectionMatchesTheOrderedWalkAtEverySize) {
       const std::string name = walk[j]->name;
       expected.push_back(walk[j]->flag == flag_group ? "<STRONG>" + name + "</STRONG>" : name);
     }
-    EXPECT_EQ(names_of(capture(write_top_sites)), expected);
+    EXPECT_EQ(names_of(capture(top_sites_section)), expected);
   }
 }
 
@@ -82,7 +88,7 @@ TEST_F(TopTables, HiddenLeftOutGroupsShadedAndBold) {
   total_hits = 7;
   total_files = 6;
   total_bytes = 7168;
-  const std::string section = capture(write_top_sites);
+  const std::string section = capture(top_sites_section);
   EXPECT_EQ(section, R"(<A NAME="TOPSITES"></A>
 <TABLE WIDTH=510 BORDER=2 CELLSPACING=1 CELLPADDING=1>
 <TR><TH HEIGHT=4></TH></TR>
@@ -119,7 +125,7 @@ TEST_F(TopTables, HiddenLeftOutGroupsShadedAndBold) {
 
   GroupShading = 0;
   GroupHighlight = 0;
-  const std::string plain = capture(write_top_sites);
+  const std::string plain = capture(top_sites_section);
   EXPECT_FALSE(contains(plain, "#D0D0E0"));
   EXPECT_FALSE(contains(plain, "STRONG"));
   EXPECT_TRUE(contains(plain, "<TD ALIGN=left><FONT SIZE=\"-1\">*.example.com</FONT></TD></TR>\n"));
@@ -128,7 +134,7 @@ TEST_F(TopTables, HiddenLeftOutGroupsShadedAndBold) {
 TEST_F(TopTables, OnlyGroupsLeftShowsRowsWithAHeadingOfZero) {
   site("*.example.com", 4, 4, 0, flag_group);
   site("*.example.org", 2, 2, 0, flag_group);
-  const std::string section = capture(write_top_sites);
+  const std::string section = capture(top_sites_section);
   EXPECT_TRUE(contains(section, ">Top 0 of 0 Total Sites</TH>"));
   EXPECT_EQ(names_of(section).size(), 2u);
   // Percentages of an empty month are 0.00 rather than a division by zero.
@@ -138,10 +144,10 @@ TEST_F(TopTables, OnlyGroupsLeftShowsRowsWithAHeadingOfZero) {
 }
 
 TEST_F(TopTables, EmptyTableWritesNothing) {
-  EXPECT_EQ(capture(write_top_sites), "");
+  EXPECT_EQ(capture(top_sites_section), "");
   EXPECT_EQ(capture(write_top_urls), "");
   site("only.example.com", 1, 0, 0, flag_hidden);  // hidden entries alone fill no slot
-  EXPECT_EQ(capture(write_top_sites), "");
+  EXPECT_EQ(capture(top_sites_section), "");
 }
 
 TEST_F(TopTables, UrlLinksChooseSchemeAndHost) {
@@ -185,7 +191,7 @@ TEST_F(TopTables, NamesFromTheLogAreEscapedInTextAndLinks) {
                 "<A HREF=\"http://x.example.com/&lt;script&gt;\">http://x.example.com/&lt;script&gt;</A>",
                 "<STRONG>*&lt;grp&gt;*</STRONG>", "- (Direct Request)"}));
   EXPECT_EQ(names_of(capture(write_top_agents)), (std::vector<std::string>{"Bot &lt;b&gt;&amp;amp;&lt;/b&gt;"}));
-  EXPECT_EQ(names_of(capture(write_top_sites)), (std::vector<std::string>{"&lt;i&gt;.example.com"}));
+  EXPECT_EQ(names_of(capture(top_sites_section)), (std::vector<std::string>{"&lt;i&gt;.example.com"}));
 }
 
 TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
@@ -221,7 +227,7 @@ TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
   total_refs = total_agents = 1;  // groups count into no total; the tables need one
   EXPECT_EQ(names_of(capture(write_top_refs)),
             std::vector<std::string>{"&lt;script&gt;x&lt;/script&gt;"});
-  EXPECT_EQ(names_of(capture(write_top_sites)), std::vector<std::string>{"&lt;img src=x&gt;"});
+  EXPECT_EQ(names_of(capture(top_sites_section)), std::vector<std::string>{"&lt;img src=x&gt;"});
   EXPECT_EQ(names_of(capture(write_top_agents)), std::vector<std::string>{"&quot;&gt;&lt;b&gt;"});
   EXPECT_EQ(names_of(capture(write_top_urls)), std::vector<std::string>{"&lt;u&gt;"});
 }

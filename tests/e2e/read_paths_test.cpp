@@ -1,0 +1,109 @@
+// The two read loops give the same run: the same pages, charts, history, state and
+// console, byte for byte, whether the lines are read one by one (TALLYVANE_WORKERS=0)
+// or parsed ahead on worker threads, with the site adds on the site thread or, when a
+// site group is longer than a site name, on the main thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/driver_run.h"
+
+namespace {
+
+using driver_e2e::run_dir;
+using driver_e2e::run_result;
+
+// Three months of lines from a few hundred sites, with cut hosts, over-long lines, lines
+// without the shape, bad dates and lines from an earlier hour spread among them.
+std::string three_month_log() {
+  static const char* const months[] = {"Jan", "Feb", "Mar"};
+  static const char* const agents[] = {"Mozilla/5.0 (X11)", "Googlebot/2.1", "Lynx/2.8",
+                                       "Mozilla/4.0 (compatible; MSIE 6.0)"};
+  static const char* const refs[] = {"-", "http://search.example.net/q?x", "http://Other.Org/a"};
+  std::string log;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int i = 0; i < 9000; ++i) {
+    const int month = i / 3000;
+    const int day = 1 + (i % 3000) / 100;
+    const int hour = (i % 100) / 5;
+    char date[64];
+    std::snprintf(date, sizeof date, "[%02d/%s/2024:%02d:%02d:00 +0000]", day, months[month], hour,
+                  static_cast<int>(i % 60));
+    const unsigned kind = next(100);
+    std::string host = "h" + std::to_string(next(400)) + (next(2) ? ".example.com" : ".site.org");
+    if (kind == 0) host = std::string(70, 'l') + ".example.com";
+    if (kind == 1) host = "10.0.0." + std::to_string(next(3));
+    if (kind == 2) {
+      log += std::string(5000, 'o') + "\n";
+      continue;
+    }
+    if (kind == 3) {
+      log += "not a log line\n";
+      continue;
+    }
+    if (kind == 4) std::snprintf(date, sizeof date, "[%02d/%s/2024:%02d:61:00 +0000]", day, months[month], hour);
+    if (kind == 5 && hour > 0)
+      std::snprintf(date, sizeof date, "[%02d/%s/2024:%02d:00:00 +0000]", day, months[month], hour - 1);
+    const std::string url = next(4) == 0 ? "/docs/p" + std::to_string(next(50)) : "/i" + std::to_string(next(30)) + ".gif";
+    log += host + " - - " + date + " \"GET " + url + " HTTP/1.0\" " + (next(5) ? "200" : "304") + " " +
+           std::to_string(next(100000)) + " \"" + refs[next(3)] + "\" \"" + agents[next(4)] + "\"\n";
+  }
+  return log;
+}
+
+const char rules[] =
+    "GroupSite *.example.com\n"
+    "HideSite *.site.org\n"
+    "GroupURL /docs/*\n"
+    "HideURL *.gif\n"
+    "GroupReferrer *search*\n"
+    "HideReferrer -\n"
+    "GroupAgent Mozilla*\n"
+    "HideAgent *bot*\n"
+    "IgnoreSite 10.0.0.*\n"
+    "IncludeSite 10.0.0.1\n"
+    "TopSites 20\n";
+
+// What a run leaves: its console (the summary line's time masked), its status and every
+// file it wrote (the pages' generation time masked).
+std::string run_with_workers(const char* workers, const std::string& log, const std::string& config) {
+  run_dir dir;
+  dir.put("access.log", log);
+  dir.put("tallyvane.conf", config);
+  ::setenv("TALLYVANE_WORKERS", workers, 1);
+  const run_result r = dir.run(TALLYVANE_EN, {"-p", "access.log"});
+  ::unsetenv("TALLYVANE_WORKERS");
+  const std::regex seconds("[0-9]+\\.[0-9][0-9] seconds(, [0-9]+/sec)?");
+  const std::regex generated("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z+0-9-]+");
+  std::string all = "status " + std::to_string(r.status) + "\n" + r.out + r.err;
+  all = std::regex_replace(all, seconds, "TIME");
+  for (const std::string& name : dir.files()) {
+    if (name == "access.log") continue;
+    all += "== " + name + "\n" + std::regex_replace(dir.get(name), generated, "TIME");
+  }
+  return all;
+}
+
+TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
+  const std::string log = three_month_log();
+  const std::string long_group = "GroupSite " + std::string(70, 'g') + "\n";
+  for (const std::string& config : {std::string(rules), std::string(rules) + long_group}) {
+    SCOPED_TRACE(config.size() > sizeof rules ? "site adds on the main thread" : "site thread");
+    const std::string by_line = run_with_workers("0", log, config);
+    EXPECT_NE(by_line.find("== usage_0324.html"), std::string::npos);
+    EXPECT_NE(by_line.find("== tallyvane.current"), std::string::npos);
+    for (const char* workers : {"1", "4"}) {
+      SCOPED_TRACE(workers);
+      EXPECT_TRUE(run_with_workers(workers, log, config) == by_line);
+    }
+  }
+}
+
+}  // namespace
