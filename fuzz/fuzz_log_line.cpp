@@ -24,7 +24,7 @@
 #include "stats/model.h"
 #include "base/nlist.h"
 #ifdef FUZZ_RENDER_MONTH
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "report/month_page.h"
 #include "stats/tables.h"

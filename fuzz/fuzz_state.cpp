@@ -13,13 +13,13 @@
 
 #include "base/settings.h"
 #include "fuzz_support.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "persist/state.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 #ifdef FUZZ_RENDER_MONTH
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "report/month_page.h"
 #endif
 

@@ -12,7 +12,7 @@
 #include "base/atomic_file.h"
 #include "charts/charts.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 namespace charts {
 

@@ -24,7 +24,7 @@
 #include "base/settings.h"
 #include "intake/record.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "persist/history.h"
 #include "persist/run_lock.h"

@@ -6,8 +6,6 @@
 // All buffers are allocated once at the start; nothing is allocated per line.
 #include "intake/read_ahead.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -18,11 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/nlist.h"
+#include "base/pieces.h"
+#include "base/settings.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "intake/processors.h"
-#include "base/settings.h"
-#include "base/nlist.h"
 #include "stats/tables.h"
 
 namespace {
@@ -328,24 +327,14 @@ void stop(pipeline& p) {
   p.threads.clear();
 }
 
-// The chunks live in one mapping advised for huge pages: the main thread reads the
-// lines of a chunk one after the other, and with small pages it would miss the TLB
-// every few lines on memory that another processor just wrote.
+// The chunks live in one piece of whole huge pages: the main thread reads the lines of
+// a chunk one after the other, and with small pages it would miss the TLB every few
+// lines on memory that another processor just wrote.
 bool map_ring(pipeline& p, size_t count) {
-  constexpr size_t huge_page = 2 * 1024 * 1024;
   const size_t bytes = (count * sizeof(chunk) + huge_page - 1) / huge_page * huge_page;
-  void* raw = ::mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return false;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t start = (base + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
-  if (start != base) ::munmap(raw, start - base);
-  const size_t tail = huge_page - (start - base);
-  if (tail != 0) ::munmap(reinterpret_cast<char*>(start) + bytes, tail);
-#ifdef MADV_HUGEPAGE
-  ::madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
-  p.ring = reinterpret_cast<chunk*>(start);
+  void* piece = piece_alloc(bytes, false);
+  if (piece == nullptr) return false;
+  p.ring = static_cast<chunk*>(piece);
   for (size_t i = 0; i < count; ++i) new (&p.ring[i]) chunk;
   p.ring_size = count;
   p.ring_bytes = bytes;
@@ -355,7 +344,7 @@ bool map_ring(pipeline& p, size_t count) {
 void unmap_ring(pipeline& p) {
   if (p.ring == nullptr) return;
   for (size_t i = 0; i < p.ring_size; ++i) p.ring[i].~chunk();
-  ::munmap(p.ring, p.ring_bytes);
+  piece_free(p.ring, p.ring_bytes);
   p.ring = nullptr;
   p.ring_size = 0;
 }

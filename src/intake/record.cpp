@@ -13,7 +13,7 @@
 #include "intake/agent.h"
 #include "intake/parser.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
 #include "base/nlist.h"
@@ -345,7 +345,7 @@ void close_day(int day) {
   finish_site_adds();
   store_day_sites();
   sites_today = 0;
-  hnode_table_free(day_site_table);
+  hnode_table_empty(day_site_table);
   clock_day = day;
 }
 
@@ -465,62 +465,59 @@ record_outcome record_step() {
   return record_account(log_record, prep);
 }
 
-record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer) {
-  // Another virtual host's record is left out before it can move the clock, so each
-  // host's pages are those of its own lines.
-  if (virtual_host_list != nullptr && nlist_find(virtual_host_list, rec.vhost) == nullptr)
-    return record_ignored;
+namespace {
 
-  // Date check and stamp.
-  if (!prep.date_ok) {
-    console_error("%s", msg_bad_date);
-    if (Debug)
-      console_error(":\n%s\n", line_copy);
-    else
-      console_error("\n");
-    return record_bad_date;
+// The steps of record_account, in their order. Each runs once per record and is
+// inlined into it.
+
+// A record with an unusable date changes nothing but the message.
+record_outcome reject_bad_date() {
+  console_error("%s", msg_bad_date);
+  if (Debug)
+    console_error(":\n%s\n", line_copy);
+  else
+    console_error("\n");
+  return record_bad_date;
+}
+
+// Right after a restore: false for a record the run that saved the state counted. The
+// first later record ends the restore; one of another month also ends the restored
+// month, which that run reported, trackers included, without a report.
+inline bool past_restored_state(const record_date& t) {
+  if (std::strcmp(record_stamp, last_stamp) <= 0) return false;
+  after_restore = 0;
+  if (t.month != clock_month) {
+    finish_site_adds();
+    hits_this_hour = 0;
+    sites_today = 0;
+    hnode_table_empty(day_site_table);
+    clear_month_data();
+    clock_min = t.minute;
+    clock_hour = t.hour;
+    clock_year = t.year;
+    clock_month = t.month;
+    clock_sec = t.second;
+    clock_day = t.day;
+    std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
+    last_day = t.day;
+    first_day = t.day;
   }
-  const record_date& t = prep.time;
-  good_date_seen = 1;
-  std::memcpy(record_stamp, prep.stamp, sizeof record_stamp);
+  return true;
+}
 
-  // Records already counted by the run that saved the restored state.
-  if (after_restore) {
-    if (std::strcmp(record_stamp, last_stamp) <= 0) return record_ignored;
-    after_restore = 0;
-    if (t.month != clock_month) {
-      // The restored month was reported by the run that saved it; it ends here,
-      // trackers included, without a report.
-      finish_site_adds();
-      hits_this_hour = 0;
-      sites_today = 0;
-      hnode_table_free(day_site_table);
-      clear_month_data();
-      clock_min = t.minute;
-      clock_hour = t.hour;
-      clock_year = t.year;
-      clock_month = t.month;
-      clock_sec = t.second;
-      clock_day = t.day;
-      std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
-      last_day = t.day;
-      first_day = t.day;
-    }
-  }
-
-  // Order: nothing from an hour before the newest one seen.
+// Order: false for a record from an hour before the newest one seen; a newer one
+// becomes the newest.
+inline bool in_hour_order() {
   const int order = hour_order(record_stamp, last_stamp);
-  if (order < 0) return record_ignored;
+  if (order < 0) return false;
   if (order > 0) std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
+  return true;
+}
 
-  // The site lookups come last; their index slots load while the clock moves.
-  if (defer == nullptr) {
-    hnode_prefetch(rec.host, prep.host_key, site_table);
-    hnode_prefetch(rec.host, prep.host_key, day_site_table);
-  }
-
-  // Log clock: a record of another month closes the old month's hour and day
-  // whatever their numbers, and does not widen the old month's days.
+// Log clock: a record of another month closes the old month's hour and day whatever
+// their numbers, does not widen the old month's days, and has the old month reported
+// and ended.
+inline void move_clock(const record_date& t) {
   if (clock_month == 0) {
     clock_hour = t.hour;
     clock_month = t.month;
@@ -544,22 +541,24 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
     first_day = t.day;
     last_day = t.day;
   }
+}
 
-  // Include beats ignore.
+// The include and ignore rules: include beats ignore.
+inline bool left_out_by_rules(const LogRecord& rec) {
   const bool included = listed(include_site_list, rec.host) ||
                         listed(include_url_list, rec.url) ||
                         listed(include_ref_list, rec.referrer) ||
                         listed(include_agent_list, rec.agent);
-  if (!included) {
-    if (listed(ignore_site_list, rec.host) || listed(ignore_url_list, rec.url) ||
-        listed(ignore_agent_list, rec.agent) || listed(ignore_ref_list, rec.referrer))
-      return record_ignored;
-  }
+  if (included) return false;
+  return listed(ignore_site_list, rec.host) || listed(ignore_url_list, rec.url) ||
+         listed(ignore_agent_list, rec.agent) || listed(ignore_ref_list, rec.referrer);
+}
 
-  // Counting.
+// Counting: the response, the names in their tables (the site adds here or, with
+// defer, handed out), the totals and the day's and the hour's series.
+inline void count_record(LogRecord& rec, const record_prep& prep, const record_date& t,
+                         uint32_t files, double bytes, site_job* defer) {
   const int status = rec.status;
-  const uint32_t files = status == 200 ? 1 : 0;
-  const double bytes = static_cast<double>(rec.bytes);
   response_table[response_index(status)].count++;
 
   site_job job;
@@ -598,8 +597,11 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
     day_files[di]++;
     hour_files[hi]++;
   }
+}
 
-  // Groups: the request once more under each matching group pattern.
+// Groups: the request once more under each matching group pattern.
+inline void count_groups(const LogRecord& rec, const record_prep& prep, uint32_t files,
+                         double bytes, site_job* defer) {
   if (const nlist* g = group_of(group_url_list, rec.url)) {
     if (unode_add(g->name, flag_group, 1, bytes, discard_count, url_table) != 0)
       console_error("%s %s\n", msg_add_url_error, g->name);
@@ -627,6 +629,38 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
     if (anode_add(g->name, flag_group, 1, discard_count, agent_table) != 0)
       console_error("%s %s\n", msg_add_agent_error, g->name);
   }
+}
+
+}  // namespace
+
+record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer) {
+  // Another virtual host's record is left out before it can move the clock, so each
+  // host's pages are those of its own lines.
+  if (virtual_host_list != nullptr && nlist_find(virtual_host_list, rec.vhost) == nullptr)
+    return record_ignored;
+
+  if (!prep.date_ok) return reject_bad_date();
+  const record_date& t = prep.time;
+  good_date_seen = 1;
+  std::memcpy(record_stamp, prep.stamp, sizeof record_stamp);
+
+  // Records already counted by the run that saved the restored state.
+  if (after_restore && !past_restored_state(t)) return record_ignored;
+  if (!in_hour_order()) return record_ignored;
+
+  // The site lookups come last; their index slots load while the clock moves.
+  if (defer == nullptr) {
+    hnode_prefetch(rec.host, prep.host_key, site_table);
+    hnode_prefetch(rec.host, prep.host_key, day_site_table);
+  }
+
+  move_clock(t);
+  if (left_out_by_rules(rec)) return record_ignored;
+
+  const uint32_t files = rec.status == 200 ? 1 : 0;
+  const double bytes = static_cast<double>(rec.bytes);
+  count_record(rec, prep, t, files, bytes, defer);
+  count_groups(rec, prep, files, bytes, defer);
   return record_counted;
 }
 

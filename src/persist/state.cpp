@@ -22,7 +22,7 @@
 #include "base/numbers.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "base/atomic_file.h"
 #include "stats/model.h"

@@ -18,7 +18,7 @@
 #include "charts/charts.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "report/frame.h"
 #include "report/geoip.h"

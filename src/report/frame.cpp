@@ -10,7 +10,7 @@
 
 #include "base/settings.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "base/nlist.h"
 
 FILE* report_file = nullptr;

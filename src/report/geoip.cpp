@@ -14,7 +14,7 @@
 
 #include "base/console.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "report/frame.h"
 #include "stats/model.h"
 

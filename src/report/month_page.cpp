@@ -11,7 +11,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "report/countries.h"
 #include "report/frame.h"

@@ -1,6 +1,7 @@
 // The five node tables: 2048 chains per table for the walk order, a private
-// open-addressing index for the lookups, and a per-table arena that holds every record
-// together with its name. An add hashes its name once (or not at all when the caller
+// open-addressing index for the lookups (this file: the index, the records and the
+// adds), and a per-table arena (stats/arena) that holds every record together with its
+// name; large pieces come from base/pieces, the hash from stats/name_hash. An add hashes its name once (or not at all when the caller
 // brings a key) and allocates only when it creates an entry. A release keeps the index
 // and the arena blocks of the fill it ends for the next fill: the day table is emptied
 // every day and the month tables every month, and regrowing them each time cost page
@@ -8,18 +9,11 @@
 // throws: a failed allocation is a result of 1.
 #include "stats/tables.h"
 
-#include <sys/mman.h>
-
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/console.h"
+#include "base/pieces.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "base/nlist.h"
@@ -30,255 +24,12 @@ unode_table url_table;
 rnode_table ref_table;
 anode_table agent_table;
 
-// ---------------------------------------------------------------------------------
-// Large pieces: the index slot arrays and the arena blocks. A piece of whole huge pages
-// is mapped on its own, aligned and advised for huge pages: lookups in a big index land
-// anywhere in it, and with small pages nearly every one of them also misses the TLB.
-// Smaller pieces come from malloc.
-
-constexpr size_t huge_page = 2 * 1024 * 1024;
-
-static bool mapped_size(size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  return bytes >= huge_page && bytes % huge_page == 0;
-#else
-  (void)bytes;
-  return false;
-#endif
-}
-
-// bytes of storage, zero-filled when zero is set (mapped pieces always are); nullptr
-// when memory is exhausted.
-static void* piece_alloc(size_t bytes, bool zero) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (mapped_size(bytes)) {
-    const size_t span = bytes + huge_page;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t start = (base + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
-    const size_t head = start - base;
-    if (head != 0) munmap(raw, head);
-    const size_t tail = span - head - bytes;
-    if (tail != 0) munmap(reinterpret_cast<char*>(start) + bytes, tail);
-    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(start);
-  }
-#endif
-  return zero ? std::calloc(1, bytes) : std::malloc(bytes);
-}
-
-// Pages of a mapped piece are zeroed by the kernel when first written. For the pieces
-// a table is going to need next (the arena block after the current one, the slot array
-// of the next growth), a background thread has them faulted in ahead of time, so the
-// main thread does not wait for the zeroing. Faulting in never changes what a page
-// holds, so it is harmless whatever the main thread does with the piece meanwhile; a
-// request that cannot be taken (no thread, queue full) is simply dropped.
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-namespace {
-
-struct warm_request {
-  void* start;
-  size_t bytes;
-};
-
-struct page_warmer {
-  std::mutex lock;
-  std::condition_variable wake;
-  warm_request queue[16];
-  unsigned head = 0, tail = 0;  // tail - head requests are waiting
-  bool started = false, failed = false;
-};
-
-page_warmer& warmer() {
-  static page_warmer* w = new page_warmer;  // never destroyed: its thread outlives main
-  return *w;
-}
-
-void warm_loop(page_warmer& w) {
-  for (;;) {
-    warm_request r;
-    {
-      std::unique_lock<std::mutex> hold(w.lock);
-      w.wake.wait(hold, [&] { return w.head != w.tail; });
-      r = w.queue[w.head++ % 16];
-    }
-    ::madvise(r.start, r.bytes, MADV_POPULATE_WRITE);
-  }
-}
-
-}  // namespace
-
-static void warm_async(void* start, size_t bytes) {
-  if (start == nullptr || !mapped_size(bytes)) return;
-  page_warmer& w = warmer();
-  {
-    std::lock_guard<std::mutex> hold(w.lock);
-    if (w.failed) return;
-    if (!w.started) {
-      try {
-        std::thread(warm_loop, std::ref(w)).detach();
-        w.started = true;
-      } catch (const std::exception&) {
-        w.failed = true;
-        return;
-      }
-    }
-    if (w.tail - w.head >= 16) return;
-    w.queue[w.tail++ % 16] = {start, bytes};
-  }
-  w.wake.notify_one();
-}
-
-static void piece_free(void* p, size_t bytes) {
-  if (p == nullptr) return;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (mapped_size(bytes)) {
-    munmap(p, bytes);
-    return;
-  }
-#endif
-  (void)bytes;
-  std::free(p);
-}
-
-// ---------------------------------------------------------------------------------
-// Arena: records and names are carved from large blocks. A release turns the blocks of
-// the fill it ends into spares, which the next fill takes (smallest first, so it grows
-// through the same sizes) before it allocates; spares the next fill did not need are
-// freed at its release.
-
-struct arena_block {
-  arena_block* next;  // older block (spares: the next larger one)
-  size_t size;        // bytes of the piece, header included
-  size_t used;        // bytes handed out after the header
-};
-
-constexpr size_t arena_first_block = 64 * 1024;
-constexpr size_t arena_max_block = huge_page;
-constexpr size_t arena_align = 16;
-constexpr size_t arena_header = (sizeof(arena_block) + arena_align - 1) & ~(arena_align - 1);
-
-static char* block_data(arena_block* block) {
-  return reinterpret_cast<char*>(block) + arena_header;
-}
-
-static size_t block_room(const arena_block* block) {
-  return block->size - arena_header - block->used;
-}
-
-static void free_blocks(arena_block* block) {
-  while (block != nullptr) {
-    arena_block* next = block->next;
-    piece_free(block, block->size);
-    block = next;
-  }
-}
-
-// A block with room for bytes: the first spare that has it, else a new one twice the
-// size of the block being filled (at most arena_max_block unless bytes needs more).
-static arena_block* next_block(node_index& index, size_t bytes) {
-  while (index.spare != nullptr) {
-    arena_block* spare = index.spare;
-    index.spare = spare->next;
-    spare->used = 0;
-    if (block_room(spare) >= bytes) return spare;
-    piece_free(spare, spare->size);
-  }
-  size_t size = index.arena == nullptr ? arena_first_block : index.arena->size * 2;
-  if (size > arena_max_block) size = arena_max_block;
-  if (size < arena_header + bytes) size = arena_header + bytes;
-  arena_block* fresh = nullptr;
-  if (index.ahead != nullptr && index.ahead->size == size) {
-    fresh = index.ahead;
-    index.ahead = nullptr;
-  } else {
-    fresh = static_cast<arena_block*>(piece_alloc(size, false));
-    if (fresh == nullptr) return nullptr;
-  }
-  fresh->size = size;
-  fresh->used = 0;
-  // Blocks of the largest size follow one another: make the next one ready now.
-  if (size == arena_max_block && index.ahead == nullptr) {
-    index.ahead = static_cast<arena_block*>(piece_alloc(size, false));
-    if (index.ahead != nullptr) {
-      index.ahead->size = size;
-      warm_async(index.ahead, size);
-    }
-  }
-  return fresh;
-}
-
-// bytes of storage aligned for any record; nullptr when memory is exhausted.
-static void* arena_alloc(node_index& index, size_t bytes) {
-  bytes = (bytes + alignof(double) - 1) & ~(alignof(double) - 1);
-  arena_block* block = index.arena;
-  if (block == nullptr || block_room(block) < bytes) {
-    arena_block* fresh = next_block(index, bytes);
-    if (fresh == nullptr) return nullptr;
-    fresh->next = block;
-    index.arena = fresh;
-    block = fresh;
-  }
-  void* p = block_data(block) + block->used;
-  block->used += bytes;
-  return p;
-}
-
-// Ends a fill: the spares it left unused go back, its own blocks become the spares,
-// the oldest (smallest) first.
-static void arena_release(node_index& index) {
-  free_blocks(index.spare);
-  index.spare = nullptr;
-  arena_block* block = index.arena;
-  while (block != nullptr) {
-    arena_block* older = block->next;
-    block->used = 0;
-    block->next = index.spare;
-    index.spare = block;
-    block = older;
-  }
-  index.arena = nullptr;
-}
-
-// ---------------------------------------------------------------------------------
-// Hashing.
-
-// The chain hash of at most limit bytes of name (signed bytes, h = h*31 + c) and
-// their count; cut tells whether the name went on. The length comes first, so that
-// the hash can take four bytes per step: one multiply by 31^4 on the dependency
-// chain instead of four by 31 (the same value modulo 2^32).
-static inline uint32_t measure_name(const char* name, size_t limit, size_t& length,
-                                    bool& cut) {
-  const size_t n = strnlen(name, limit + 1);
-  cut = n > limit;
-  length = cut ? limit : n;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  auto at = [p](size_t i) {
-    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[i])));
-  };
-  uint32_t h = 0;
-  size_t i = 0;
-  for (; i + 4 <= length; i += 4) {
-    h = h * (31u * 31u * 31u * 31u) +
-        (at(i) * (31u * 31u * 31u) + at(i + 1) * (31u * 31u) + at(i + 2) * 31u + at(i + 3));
-  }
-  for (; i < length; ++i) h = h * 31u + at(i);
-  return h;
-}
-
-int name_hash(const char* name) {
-  uint32_t h = 0;
-  for (const char* p = name; *p != '\0'; ++p) {
-    h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-  }
-  return static_cast<int>(h & (hash_buckets - 1));
-}
-
 static int bucket_of(uint32_t hash) { return static_cast<int>(hash & (hash_buckets - 1)); }
+
+// ---------------------------------------------------------------------------------
+// Hashing: buckets, index slots and the keys of each kind.
+
+int name_hash(const char* name) { return bucket_of(chain_hash(name, std::strlen(name))); }
 
 // Spreads the chain hash over the index slots (its low bits alone cluster badly).
 static size_t slot_of(uint32_t hash, size_t mask) {
@@ -291,27 +42,9 @@ static size_t slot_of(uint32_t hash, size_t mask) {
   return static_cast<size_t>(h) & mask;
 }
 
-template <size_t limit>
-static inline name_key key_of(const char* name) {
-  if (name == nullptr) return {0, 0, false};
-  size_t length;
-  bool cut;
-  const uint32_t hash = measure_name(name, limit, length, cut);
-  return {hash, static_cast<uint32_t>(length), cut};
-}
-
 // What a referrer beginning with "-" is stored as, and its key.
 constexpr char direct_request[] = "- (Direct Request)";
-
-constexpr uint32_t literal_hash(const char* text) {
-  uint32_t h = 0;
-  for (; *text != '\0'; ++text) {
-    h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)));
-  }
-  return h;
-}
-
-constexpr name_key direct_request_key = {literal_hash(direct_request),
+constexpr name_key direct_request_key = {chain_hash(direct_request, sizeof direct_request - 1),
                                          sizeof direct_request - 1, false};
 
 name_key hnode_key(const char* name) { return key_of<hnode_name_limit>(name); }
@@ -376,7 +109,7 @@ struct node_kind<anode> {
 template <typename Node>
 static Node* create_record(node_table<Node>& table, const char* name, size_t length,
                            bool cut) {
-  void* piece = arena_alloc(table.index, sizeof(Node) + length + 1);
+  void* piece = arena_alloc(table.index.arena, sizeof(Node) + length + 1);
   if (piece == nullptr) return nullptr;
   Node* node = static_cast<Node*>(piece);
   char* text = static_cast<char*>(piece) + sizeof(Node);
@@ -389,19 +122,6 @@ static Node* create_record(node_table<Node>& table, const char* name, size_t len
   if (cut) node_kind<Node>::warn_cut();
   return node;
 }
-
-template <typename Node>
-static Node* new_node(const char* name, node_table<Node>& table) {
-  size_t length;
-  bool cut;
-  measure_name(name, node_kind<Node>::limit, length, cut);
-  return create_record(table, name, length, cut);
-}
-
-hnode* new_hnode(const char* name, hnode_table& table) { return new_node(name, table); }
-unode* new_unode(const char* name, unode_table& table) { return new_node(name, table); }
-rnode* new_rnode(const char* name, rnode_table& table) { return new_node(name, table); }
-anode* new_anode(const char* name, anode_table& table) { return new_node(name, table); }
 
 // ---------------------------------------------------------------------------------
 // Index: slots hold records; the key is (hash, group or not, name).
@@ -489,10 +209,10 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
   // Shortly before the next growth (at 9/16 of the capacity, growth is at 10/16), a
   // large slot array for it is made ready.
   if (index.next_slots == nullptr && (index.used + 1) * 16 > index.capacity * 9 &&
-      mapped_size(index.capacity * 2 * sizeof(index_slot))) {
+      piece_mapped(index.capacity * 2 * sizeof(index_slot))) {
     index.next_slots =
         static_cast<index_slot*>(piece_alloc(index.capacity * 2 * sizeof(index_slot), true));
-    warm_async(index.next_slots, index.capacity * 2 * sizeof(index_slot));
+    piece_warm(index.next_slots, index.capacity * 2 * sizeof(index_slot));
   }
 
   if ((index.used + 1) * 8 > index.capacity * 5) {
@@ -645,23 +365,23 @@ int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
 // left to do per bucket.
 
 template <typename Node>
-static void table_free(node_table<Node>& table) {
+static void table_empty(node_table<Node>& table) {
   node_index& index = table.index;
-  if (index.used == 0 && index.arena == nullptr) return;  // empty: keep what it holds
+  if (index.used == 0 && index.arena.blocks == nullptr) return;  // empty: keep what it holds
   for (int b = 0; b < hash_buckets; ++b) table.bucket[b] = nullptr;
   index_release(index);
-  arena_release(index);
+  arena_release(index.arena);
 }
 
-void hnode_table_free(hnode_table& table) { table_free(table); }
-void unode_table_free(unode_table& table) { table_free(table); }
-void rnode_table_free(rnode_table& table) { table_free(table); }
-void anode_table_free(anode_table& table) { table_free(table); }
+void hnode_table_empty(hnode_table& table) { table_empty(table); }
+void unode_table_empty(unode_table& table) { table_empty(table); }
+void rnode_table_empty(rnode_table& table) { table_empty(table); }
+void anode_table_empty(anode_table& table) { table_empty(table); }
 
 void empty_all_tables() {
-  hnode_table_free(day_site_table);
-  unode_table_free(url_table);
-  hnode_table_free(site_table);
-  rnode_table_free(ref_table);
-  anode_table_free(agent_table);
+  hnode_table_empty(day_site_table);
+  unode_table_empty(url_table);
+  hnode_table_empty(site_table);
+  rnode_table_empty(ref_table);
+  anode_table_empty(agent_table);
 }

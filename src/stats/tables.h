@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stats/arena.h"
+#include "stats/name_hash.h"
+
 constexpr int hash_buckets = 2048;
 
 // Name limits of the records: a longer name is cut to the limit (with a warning).
@@ -56,7 +59,6 @@ struct anode {
 };
 
 // Lookup index and storage shared by all table kinds (private to tables.cpp).
-struct arena_block;
 
 // A slot keeps the full name hash next to its record, so probes that meet another
 // name are settled without touching that record.
@@ -69,9 +71,7 @@ struct node_index {
   index_slot* slots = nullptr;  // open addressing, power-of-two capacity
   size_t capacity = 0;
   size_t used = 0;               // entries
-  arena_block* arena = nullptr;  // records and names: the block being filled, older behind
-  arena_block* spare = nullptr;  // emptied blocks of the last fill, taken before new ones
-  arena_block* ahead = nullptr;  // a fresh block made ready before it is needed
+  node_arena arena;              // the records and their names
   index_slot* next_slots = nullptr;  // the slot array of the next growth, made ready early
 };
 
@@ -95,15 +95,9 @@ extern anode_table agent_table;
 // Bucket of a name: h = h*31 + c over its bytes taken as signed, low 11 bits.
 int name_hash(const char* name);
 
-// Record constructors used by the add operations (cut over-long names with the
-// "[new_hnode] %s\n" style warning; nullptr when memory is exhausted).
-hnode* new_hnode(const char* name, hnode_table& table);
-unode* new_unode(const char* name, unode_table& table);
-rnode* new_rnode(const char* name, rnode_table& table);
-anode* new_anode(const char* name, anode_table& table);
-
 // Add operations: 0 when recorded (or passed over), 1 when a new record cannot be
-// made. counter is raised when a new non-group entry is created; Hide lists mark new
+// made. A name longer than its limit is cut, with the "[new_hnode] %s\n" style warning
+// of its kind. counter is raised when a new non-group entry is created; Hide lists mark new
 // plain entries hidden. URLs and agents beginning with "-" are passed over; a referrer
 // beginning with "-" is rewritten in the caller's buffer (>= 19 bytes) to
 // "- (Direct Request)".
@@ -119,18 +113,11 @@ int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
 // of the same name a little later does not wait for memory. Changes nothing.
 void hnode_prefetch(const char* name, const hnode_table& table);
 
-// A name measured ahead of its add: the chain hash and the length of the name as the
-// table of that kind stores it (cut to its limit; cut tells whether it was longer).
-// The key functions are pure and may run on any thread; a key is valid for the very
+// A name measured ahead of its add (name_key, stats/name_hash.h) for the table of
+// its kind. The key functions are pure and may run on any thread; a key is valid for the very
 // name it was made from and the kind it was made for, and passing another key to an
 // add is a caller error. rnode_key of a referrer beginning with "-" is the key of
 // "- (Direct Request)", the name rnode_add stores for it. nullptr gives a zero key.
-struct name_key {
-  uint32_t hash;
-  uint32_t length;
-  bool cut;
-};
-
 name_key hnode_key(const char* name);
 name_key unode_key(const char* name);
 name_key rnode_key(const char* name);
@@ -149,13 +136,13 @@ int anode_add(const char* name, const name_key& key, int flag, uint32_t count,
               uint32_t& counter, anode_table& table);
 void hnode_prefetch(const char* name, const name_key& key, const hnode_table& table);
 
-// Release every record of a table; it is empty and usable afterwards. The memory the
-// records and the index took is kept for the next fill (what the fill before did not
-// need goes back); releasing an empty table changes nothing.
-void hnode_table_free(hnode_table& table);
-void unode_table_free(unode_table& table);
-void rnode_table_free(rnode_table& table);
-void anode_table_free(anode_table& table);
+// Empties a table: every record is released, and the table is usable afterwards. The
+// memory the records and the index took is kept for the next fill (what the fill
+// before did not need goes back); emptying an empty table changes nothing.
+void hnode_table_empty(hnode_table& table);
+void unode_table_empty(unode_table& table);
+void rnode_table_empty(rnode_table& table);
+void anode_table_empty(anode_table& table);
 
-// All five tables released (day sites, URLs, sites, referrers, agents).
+// All five tables emptied (day sites, URLs, sites, referrers, agents).
 void empty_all_tables();

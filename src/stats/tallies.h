@@ -1,10 +1,10 @@
 // The month's counts by response code and by country: one row per row of the lookup
-// tables of lang/tables.h, each with the edition's text of its row. Cleared with the
+// tables of lang/codes.h, each with the edition's text of its row. Cleared with the
 // month's other counters (reset_counters).
 #pragma once
 #include <cstdint>
 
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 struct response_entry {
   const char* text;  // the edition's text for the code

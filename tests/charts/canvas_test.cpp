@@ -4,7 +4,7 @@
 
 #include "charts/chart_fixture.h"
 #include "charts/charts.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 using namespace chart_test;
 using namespace charts;

@@ -13,7 +13,7 @@
 
 #include "base/settings.h"
 #include "intake/parser.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
 #include "base/nlist.h"

@@ -6,7 +6,7 @@
 #include "lang/catalogue.h"
 #include "lang/catalogue_entries.h"
 #include "lang/edition_texts.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "base/settings.h"
 #include "base/temp_dir.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
 #include "stats/tables.h"

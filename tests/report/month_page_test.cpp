@@ -57,7 +57,7 @@ TEST_F(MonthPage, MenuLinksFollowSettingsAndMonthTotals) {
 
 TEST_F(MonthPage, NoReferrersMeansNoSummaryRowAndNoSection) {
   fill_sample_month();
-  rnode_table_free(ref_table);
+  rnode_table_empty(ref_table);
   total_refs = 0;
   ASSERT_EQ(write_month_page(), 0);
   const std::string page = read_file("usage_0105.html");

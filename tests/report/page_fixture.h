@@ -19,7 +19,7 @@
 #include "base/settings.h"
 #include "base/temp_dir.h"
 #include "lang/catalogue.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "report/frame.h"
 #include "stats/model.h"

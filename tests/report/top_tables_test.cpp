@@ -208,7 +208,7 @@ TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
   };
   for (const link_case& c : cases) {
     SCOPED_TRACE(c.name);
-    rnode_table_free(ref_table);
+    rnode_table_empty(ref_table);
     ref(c.name, 1);
     char escaped[2048];
     html_escape(c.name, escaped, sizeof escaped);
@@ -219,7 +219,7 @@ TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
 
   // Group names are escaped in every table, also without highlighting.
   GroupHighlight = 0;
-  rnode_table_free(ref_table);
+  rnode_table_empty(ref_table);
   ref("<script>x</script>", 1, flag_group);
   site("<img src=x>", 1, 0, 0, flag_group);
   agent("\"><b>", 1, flag_group);

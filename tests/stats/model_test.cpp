@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/settings.h"
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 #include "stats/tables.h"
 

@@ -58,6 +58,22 @@ TEST(NameHash, SignedBytesAndLowElevenBits) {
   EXPECT_EQ(name_hash("\xe9" "a"), 1432);
 }
 
+// The hash takes four bytes a step; every length (each remainder of four) and signed
+// bytes anywhere must give the byte-by-byte value, and a key the same hash.
+TEST(NameHash, FourBytesAStepGiveTheByteByByteValue) {
+  const std::string text = "Ab\xe9z-\x80q.example\xff/9";
+  for (size_t length = 0; length <= text.size(); ++length) {
+    SCOPED_TRACE(length);
+    const std::string name = text.substr(0, length);
+    uint32_t h = 0;
+    for (char c : name) h = h * 31u + static_cast<uint32_t>(static_cast<signed char>(c));
+    EXPECT_EQ(chain_hash(name.data(), name.size()), h);
+    EXPECT_EQ(name_hash(name.c_str()), static_cast<int>(h % 2048));
+    EXPECT_EQ(unode_key(name.c_str()).hash, h);
+    EXPECT_EQ(unode_key(name.c_str()).length, length);
+  }
+}
+
 TEST_F(TablesTest, SameSiteTwiceIsOneEntryCountedOnce) {
   ASSERT_EQ(hnode_add("host.example", flag_plain, 1, 1, 100, counter_, site_table), 0);
   ASSERT_EQ(hnode_add("host.example", flag_plain, 1, 0, 50, counter_, site_table), 0);
@@ -258,12 +274,12 @@ TEST_F(TablesTest, NameAndItselfPlusACharacterWithOneHashStayApart) {
 }
 
 TEST_F(TablesTest, ReleaseEmptiesAndTableStaysUsable) {
-  unode_table_free(url_table);  // empty table: nothing to do
+  unode_table_empty(url_table);  // empty table: nothing to do
   EXPECT_EQ(entry_count(url_table), 0u);
   for (int i = 0; i < 3000; ++i) {
     ASSERT_EQ(unode_add(("/page" + std::to_string(i)).c_str(), flag_plain, 1, 1, counter_, url_table), 0);
   }
-  unode_table_free(url_table);
+  unode_table_empty(url_table);
   EXPECT_EQ(entry_count(url_table), 0u);
   counter_ = 0;
   ASSERT_EQ(unode_add("/page7", flag_plain, 1, 5, counter_, url_table), 0);
@@ -312,8 +328,8 @@ TEST_F(TablesTest, RefillsAfterReleaseStartFromNothing) {
       ASSERT_NE(n, nullptr) << i;
       ASSERT_EQ(n->count, i == 0 ? 2u : 1u) << i;
     }
-    hnode_table_free(day_site_table);
-    hnode_table_free(day_site_table);  // a second release of the empty table
+    hnode_table_empty(day_site_table);
+    hnode_table_empty(day_site_table);  // a second release of the empty table
     EXPECT_EQ(entry_count(day_site_table), 0u);
   }
 }
@@ -458,7 +474,7 @@ TEST_F(TablesTest, ManyDistinctNamesStayConsistent) {
     }
   }
   EXPECT_EQ(entries, static_cast<size_t>(names));
-  hnode_table_free(site_table);
+  hnode_table_empty(site_table);
   EXPECT_EQ(entry_count(site_table), 0u);
 }
 

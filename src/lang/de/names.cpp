@@ -1,7 +1,7 @@
 // German edition columns of the lookup tables: response-code texts, country names
-// and month names. Row order is fixed by tables.cpp; only the words live here.
+// and month names. Row order is fixed by codes.cpp; only the words live here.
 // Texts are ISO 8859-1 bytes written as escapes; never UTF-8 here.
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 const char* const response_texts[response_count] = {
     "Unbekannter Antwort-Code",  // any other

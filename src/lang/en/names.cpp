@@ -1,6 +1,6 @@
 // English edition columns of the lookup tables: response-code texts, country names
-// and month names. Row order is fixed by tables.cpp; only the words live here.
-#include "lang/tables.h"
+// and month names. Row order is fixed by codes.cpp; only the words live here.
+#include "lang/codes.h"
 
 const char* const response_texts[response_count] = {
     "Undefined response code",  // any other

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/tables.h"
+#include "lang/codes.h"
 #include "stats/tallies.h"
 
 namespace {

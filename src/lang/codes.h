@@ -1,5 +1,5 @@
 // Lookup tables: response codes, countries (top-level domains) and month names.
-// The structure, row order, keys and codes live here and in tables.cpp; each edition
+// The structure, row order, keys and codes live here and in codes.cpp; each edition
 // supplies only the language columns (response_texts, country_names, month_abbrev,
 // month_name). The month's counts by row are stats/tallies.h.
 #pragma once

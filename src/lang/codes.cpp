@@ -3,7 +3,7 @@
 // lookups.
 // No allocation and no locale use; country_index runs once per site at report time, so
 // it finds a key by hashing rather than by a search over the rows.
-#include "lang/tables.h"
+#include "lang/codes.h"
 
 #include <cstring>
 

@@ -1,0 +1,105 @@
+// Large pieces: mapped huge-page pieces with malloc below that size, and the page
+// warmer, a detached thread with a short queue that faults in pieces made ready early.
+#include "base/pieces.h"
+
+#include <sys/mman.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+void* piece_alloc(size_t bytes, bool zero) {
+#if defined(__linux__)
+  if (piece_mapped(bytes)) {
+    const size_t span = bytes + huge_page;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = (base + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
+    const size_t head = start - base;
+    if (head != 0) munmap(raw, head);
+    const size_t tail = span - head - bytes;
+    if (tail != 0) munmap(reinterpret_cast<char*>(start) + bytes, tail);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(start);
+  }
+#endif
+  return zero ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+void piece_free(void* piece, size_t bytes) {
+  if (piece == nullptr) return;
+#if defined(__linux__)
+  if (piece_mapped(bytes)) {
+    munmap(piece, bytes);
+    return;
+  }
+#endif
+  std::free(piece);
+}
+
+namespace {
+
+struct warm_request {
+  void* start;
+  size_t bytes;
+};
+
+constexpr unsigned warm_queue = 16;
+
+struct page_warmer {
+  std::mutex lock;
+  std::condition_variable wake;
+  warm_request queue[warm_queue];
+  unsigned head = 0, tail = 0;  // tail - head requests are waiting
+  bool started = false, failed = false;
+};
+
+page_warmer& warmer() {
+  static page_warmer* w = new page_warmer;  // never destroyed: its thread outlives main
+  return *w;
+}
+
+void warm_loop(page_warmer& w) {
+  for (;;) {
+    warm_request r;
+    {
+      std::unique_lock<std::mutex> hold(w.lock);
+      w.wake.wait(hold, [&] { return w.head != w.tail; });
+      r = w.queue[w.head++ % warm_queue];
+    }
+    ::madvise(r.start, r.bytes, MADV_POPULATE_WRITE);
+  }
+}
+
+}  // namespace
+
+void piece_warm(void* start, size_t bytes) {
+  if (start == nullptr || !piece_mapped(bytes)) return;
+  page_warmer& w = warmer();
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (w.failed) return;
+    if (!w.started) {
+      try {
+        std::thread(warm_loop, std::ref(w)).detach();
+        w.started = true;
+      } catch (const std::exception&) {
+        w.failed = true;
+        return;
+      }
+    }
+    if (w.tail - w.head >= warm_queue) return;
+    w.queue[w.tail++ % warm_queue] = {start, bytes};
+  }
+  w.wake.notify_one();
+}

@@ -1,0 +1,34 @@
+// Large pieces of memory for the node tables (index slot arrays, arena blocks) and the
+// read-ahead ring. A piece of whole huge pages (2 MiB) is mapped on its own, aligned
+// and advised for huge pages: lookups in a big array land anywhere in it, and with small
+// pages nearly every one of them also misses the TLB. Smaller pieces come from malloc.
+// A background thread can fault in a mapped piece that is going to be needed soon
+// (piece_warm), so that the thread that needs it does not wait for the zeroing.
+#pragma once
+#include <cstddef>
+
+constexpr size_t huge_page = size_t{2} * 1024 * 1024;
+
+// true when a piece of bytes is mapped on its own (whole huge pages, on a system that
+// can advise them); such pieces are always zero-filled.
+inline bool piece_mapped(size_t bytes) {
+#if defined(__linux__)
+  return bytes >= huge_page && bytes % huge_page == 0;
+#else
+  (void)bytes;
+  return false;
+#endif
+}
+
+// bytes of storage, zero-filled when zero is set (mapped pieces always are); nullptr
+// when memory is exhausted.
+void* piece_alloc(size_t bytes, bool zero);
+
+// Gives back a piece of bytes from piece_alloc (nullptr: nothing).
+void piece_free(void* piece, size_t bytes);
+
+// Has a mapped piece's pages faulted in on the background thread, ahead of their first
+// use. Faulting in never changes what a page holds, so the caller may use the piece
+// meanwhile; a request that cannot be taken (no thread, queue full, a piece that is not
+// mapped) is dropped.
+void piece_warm(void* start, size_t bytes);
