@@ -1,6 +1,7 @@
 // The statistics model: the whole memory of the month being collected (log clock,
 // totals, trackers, day and hour series), the twelve-month history and the top-table
-// working arrays. One process-wide instance; knows nothing of HTML or files.
+// working arrays, and the one function for each of its resets. One process-wide
+// instance; knows nothing of HTML or files.
 #pragma once
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 // 2047, newest entry first in a bucket), which the state file and the ties of the top
 // tables show. Lookups go through a private open-addressing index so that an add costs
 // O(1) expected whatever the chain lengths. Records and their names live in the table's
-// own arena and are released together; a release keeps the memory of the fill it ends
-// (index and arena blocks) for the next one, so a day or month of the same size as the
-// last allocates nothing.
+// own arena (stats/arena) and are released together; emptying a table keeps the memory
+// of the fill it ends (index and arena blocks) for the next one, so a day or month of
+// the same size as the last allocates nothing. Names are hashed by stats/name_hash.
 #pragma once
 #include <cstddef>
 #include <cstdint>
