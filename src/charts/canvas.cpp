@@ -72,6 +72,31 @@ void chart_scale_label(gdImagePtr image, int x, int top, const char* text) {
   gdImageStringUp(image, gdFontGetSmall(), x, top + 6 * n, glyphs(text), black);
 }
 
+uint32_t chart_count_scale(gdImagePtr image, const uint32_t* a, const uint32_t* b, int n,
+                           int label_x, int label_top) {
+  uint32_t most = 0;
+  for (int i = 0; i < n; ++i) {
+    if (a[i] > most) most = a[i];
+    if (b != nullptr && b[i] > most) most = b[i];
+  }
+  if (most == 0) most = 1;
+  char number[32];
+  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(most));
+  chart_scale_label(image, label_x, label_top, number);
+  return most;
+}
+
+void chart_count_bars(gdImagePtr image, const uint32_t* counts, const int* order, int n,
+                      uint32_t scale, const bar_row& row, int colour) {
+  const float s = static_cast<float>(scale);
+  for (int i = 0; i < n; ++i) {
+    const float r = static_cast<float>(counts[order != nullptr ? order[i] : i]) / s;
+    if (r > 0)
+      chart_bar(image, row.x0 + row.step * i, static_cast<int>(row.bottom - r * row.height),
+                row.width, row.bottom, colour);
+  }
+}
+
 void draw_text(gdImagePtr image, gdFontPtr font, int x, int y, const char* text, int colour) {
   gdImageString(image, font, x, y, glyphs(text), colour);
 }
@@ -111,15 +136,8 @@ int year_chart(const char* file_name, const char* title, int first_month,
 
   for (int k = 0; k < 12; ++k) draw_text(im, small, 28 + 23 * k, 238, month_abbrev[month[k]], black);
 
-  uint32_t max_hits = 0;
-  for (int i = 0; i < 12; ++i) {
-    if (hits[i] > max_hits) max_hits = hits[i];
-    if (files[i] > max_hits) max_hits = files[i];
-  }
-  if (max_hits == 0) max_hits = 1;
+  const uint32_t max_hits = chart_count_scale(im, hits, files, 12, 8, 26);
   char number[320];
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(max_hits));
-  chart_scale_label(im, 8, 26, number);
 
   // Legend, centred around x = 400.
   const int hits_len = static_cast<int>(std::strlen(msg_hits));
@@ -135,27 +153,11 @@ int year_chart(const char* file_name, const char* title, int first_month,
   x += 6 * (sites_len + 1);
   draw_text(im, small, x, 238, msg_kbytes, red);
 
-  const float hits_scale = static_cast<float>(max_hits);
-  for (int k = 0; k < 12; ++k) {
-    const float r = static_cast<float>(hits[month[k]]) / hits_scale;
-    if (r > 0) chart_bar(im, 27 + 23 * k, static_cast<int>(232 - r * 203), 14, 232, green);
-  }
-  for (int k = 0; k < 12; ++k) {
-    const float r = static_cast<float>(files[month[k]]) / hits_scale;
-    if (r > 0) chart_bar(im, 32 + 23 * k, static_cast<int>(232 - r * 203), 14, 232, blue);
-  }
+  chart_count_bars(im, hits, month, 12, max_hits, {27, 23, 14, 232, 203}, green);
+  chart_count_bars(im, files, month, 12, max_hits, {32, 23, 14, 232, 203}, blue);
 
-  uint32_t max_sites = 0;
-  for (int i = 0; i < 12; ++i)
-    if (sites[i] > max_sites) max_sites = sites[i];
-  if (max_sites == 0) max_sites = 1;
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(max_sites));
-  chart_scale_label(im, 493, 26, number);
-  const float sites_scale = static_cast<float>(max_sites);
-  for (int k = 0; k < 12; ++k) {
-    const float r = static_cast<float>(sites[month[k]]) / sites_scale;
-    if (r > 0) chart_bar(im, 311 + 15 * k, static_cast<int>(127 - r * 98), 10, 127, orange);
-  }
+  const uint32_t max_sites = chart_count_scale(im, sites, nullptr, 12, 493, 26);
+  chart_count_bars(im, sites, month, 12, max_sites, {311, 15, 10, 127, 98}, orange);
 
   // The largest value above 0, else 1. Starting from 0 keeps an undefined value (a
   // damaged history line can hold "nan") from standing in for the maximum: the

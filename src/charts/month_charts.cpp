@@ -49,36 +49,13 @@ int daily_chart(const char* file_name, const char* title, int month, int year,
   char number[320];
 
   // Upper panel: hits and files share one scale.
-  uint32_t max_hits = 0;
-  for (int d = 0; d < 31; ++d) {
-    if (hits[d] > max_hits) max_hits = hits[d];
-    if (files[d] > max_hits) max_hits = files[d];
-  }
-  if (max_hits == 0) max_hits = 1;
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(max_hits));
-  chart_scale_label(im, 8, 26, number);
-  const float hits_scale = static_cast<float>(max_hits);
-  for (int d = 0; d < 31; ++d) {
-    const float r = static_cast<float>(hits[d]) / hits_scale;
-    if (r > 0) chart_bar(im, 26 + 15 * d, static_cast<int>(176 - r * 147), 7, 176, green);
-  }
-  for (int d = 0; d < 31; ++d) {
-    const float r = static_cast<float>(files[d]) / hits_scale;
-    if (r > 0) chart_bar(im, 29 + 15 * d, static_cast<int>(176 - r * 147), 7, 176, blue);
-  }
+  const uint32_t max_hits = chart_count_scale(im, hits, files, 31, 8, 26);
+  chart_count_bars(im, hits, nullptr, 31, max_hits, {26, 15, 7, 176, 147}, green);
+  chart_count_bars(im, files, nullptr, 31, max_hits, {29, 15, 7, 176, 147}, blue);
 
   // Middle panel: distinct sites.
-  uint32_t max_sites = 0;
-  for (int d = 0; d < 31; ++d)
-    if (sites[d] > max_sites) max_sites = sites[d];
-  if (max_sites == 0) max_sites = 1;
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(max_sites));
-  chart_scale_label(im, 8, 180, number);
-  const float sites_scale = static_cast<float>(max_sites);
-  for (int d = 0; d < 31; ++d) {
-    const float r = static_cast<float>(sites[d]) / sites_scale;
-    if (r > 0) chart_bar(im, 26 + 15 * d, static_cast<int>(276 - r * 92), 10, 276, orange);
-  }
+  const uint32_t max_sites = chart_count_scale(im, sites, nullptr, 31, 8, 180);
+  chart_count_bars(im, sites, nullptr, 31, max_sites, {26, 15, 10, 276, 92}, orange);
 
   // Lower panel: bytes, scaled in bytes but labelled in kilobytes.
   double max_bytes = bytes[0];
@@ -105,24 +82,9 @@ int hourly_chart(const char* file_name, const char* title, const uint32_t hits[2
   for (int h = 0; h < 24; ++h)
     draw_text(im, gdFontGetSmall(), 33 + 19 * h, 238, number_labels[h], black);
 
-  uint32_t max_hits = 0;
-  for (int h = 0; h < 24; ++h) {
-    if (hits[h] > max_hits) max_hits = hits[h];
-    if (files[h] > max_hits) max_hits = files[h];
-  }
-  if (max_hits == 0) max_hits = 1;
-  char number[32];
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(max_hits));
-  chart_scale_label(im, 8, 26, number);
-  const float scale = static_cast<float>(max_hits);
-  for (int h = 0; h < 24; ++h) {
-    const float r = static_cast<float>(hits[h]) / scale;
-    if (r > 0) chart_bar(im, 30 + 19 * h, static_cast<int>(232 - r * 203), 11, 232, green);
-  }
-  for (int h = 0; h < 24; ++h) {
-    const float r = static_cast<float>(files[h]) / scale;
-    if (r > 0) chart_bar(im, 34 + 19 * h, static_cast<int>(232 - r * 203), 11, 232, blue);
-  }
+  const uint32_t max_hits = chart_count_scale(im, hits, files, 24, 8, 26);
+  chart_count_bars(im, hits, nullptr, 24, max_hits, {30, 19, 11, 232, 203}, green);
+  chart_count_bars(im, files, nullptr, 24, max_hits, {34, 19, 11, 232, 203}, blue);
 
   write_chart(im, file_name);
   return 0;

@@ -470,6 +470,16 @@ namespace {
 // The steps of record_account, in their order. Each runs once per record and is
 // inlined into it.
 
+// The log clock set to a record's time.
+inline void set_clock(const record_date& t) {
+  clock_year = t.year;
+  clock_month = t.month;
+  clock_day = t.day;
+  clock_hour = t.hour;
+  clock_min = t.minute;
+  clock_sec = t.second;
+}
+
 // A record with an unusable date changes nothing but the message.
 record_outcome reject_bad_date() {
   console_error("%s", msg_bad_date);
@@ -492,12 +502,7 @@ inline bool past_restored_state(const record_date& t) {
     sites_today = 0;
     hnode_table_empty(day_site_table);
     clear_month_data();
-    clock_min = t.minute;
-    clock_hour = t.hour;
-    clock_year = t.year;
-    clock_month = t.month;
-    clock_sec = t.second;
-    clock_day = t.day;
+    set_clock(t);
     std::memcpy(last_stamp, record_stamp, sizeof record_stamp);
     last_day = t.day;
     first_day = t.day;
@@ -519,12 +524,7 @@ inline bool in_hour_order() {
 // and ended.
 inline void move_clock(const record_date& t) {
   if (clock_month == 0) {
-    clock_hour = t.hour;
-    clock_month = t.month;
-    clock_year = t.year;
-    clock_day = t.day;
-    clock_min = t.minute;
-    clock_sec = t.second;
+    set_clock(t);
     first_day = t.day;
   }
   const bool new_month = t.month != clock_month;

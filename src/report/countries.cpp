@@ -330,18 +330,9 @@ void write_top_countries(side_walk& walk) {
   for (int i = 0; i < n; ++i) {
     const country_entry* entry = top_countries[i];
     if (!entry || entry->count == 0) continue;
-    std::fprintf(report_file,
-                 "<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=left><FONT SIZE=\"-1\">%s</FONT></TD></TR>\n",
-                 i + 1, ul(entry->count), report_percent(entry->count, total_hits), ul(entry->files),
-                 report_percent(entry->files, total_files), entry->bytes / 1024,
-                 report_percent(entry->bytes, total_bytes), entry->text);
+    std::fprintf(report_file, "<TR>");
+    write_rank_cells(i + 1, entry->count, entry->files, entry->bytes);
+    std::fprintf(report_file, "<TD ALIGN=left><FONT SIZE=\"-1\">%s</FONT></TD></TR>\n", entry->text);
   }
 
   write_spacer();

@@ -2,6 +2,7 @@
 // head and foot with the configured HTML lines, HTML escaping of names from the log,
 // and the side walks that run beside a page's earlier sections.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -17,6 +18,10 @@ extern const char spacer_row[];
 // Write table_start or spacer_row to report_file.
 void write_table_start();
 void write_spacer();
+
+// The cells of a ranked row of the month's tables: the rank, then hits, files and
+// kilobytes, each with its share of the month's total.
+void write_rank_cells(int rank, uint32_t hits, uint32_t files, double bytes);
 
 // Full month name of month 1-12 in the edition's language; "" outside that range.
 const char* report_month_name(int month);

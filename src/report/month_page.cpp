@@ -38,6 +38,15 @@ void count_row(const char* label, uint32_t value) {
                label, ul(value));
 }
 
+// A table of the month's series opens with its title and the month, columns wide.
+void table_title(int columns, const char* title) {
+  write_table_start();
+  write_spacer();
+  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" COLSPAN=%d ALIGN=center>%s %s %d</TH></TR>\n",
+               "#C0C0C0", columns, title, report_month_name(clock_month), clock_year);
+  write_spacer();
+}
+
 }  // namespace
 
 int write_month_page() {
@@ -165,11 +174,7 @@ void write_month_summary() {
 }
 
 void write_daily_table() {
-  write_table_start();
-  write_spacer();
-  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" COLSPAN=9 ALIGN=center>%s %s %d</TH></TR>\n",
-               "#C0C0C0", msg_daily_stats, report_month_name(clock_month), clock_year);
-  write_spacer();
+  table_title(9, msg_daily_stats);
   std::fprintf(report_file,
                "<TR><TH ALIGN=center BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH>\n"
                "<TH ALIGN=center BGCOLOR=\"%s\" COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n"
@@ -214,11 +219,7 @@ void write_hourly_table() {
   const uint64_t ndays = month_days();
 
   if (!HourlyGraph) std::fprintf(report_file, "<A NAME=\"HOURSTATS\"></A>\n");
-  write_table_start();
-  write_spacer();
-  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" COLSPAN=10 ALIGN=center>%s %s %d</TH></TR>\n",
-               "#C0C0C0", msg_hourly_stats, report_month_name(clock_month), clock_year);
-  write_spacer();
+  table_title(10, msg_hourly_stats);
   std::fprintf(report_file,
                "<TR><TH ALIGN=center ROWSPAN=2 BGCOLOR=\"%s\"><FONT SIZE=\"-1\">%s</FONT></TH>\n"
                "<TH ALIGN=center BGCOLOR=\"%s\" COLSPAN=3><FONT SIZE=\"-1\">%s</FONT></TH>\n"

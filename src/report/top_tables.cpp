@@ -212,18 +212,8 @@ void write_top_sites(side_walk& walk) {
   for (int j = 0; j < filled; ++j) {
     const hnode* node = top_sites.slots[j];
     row_start(node->flag);
-    std::fprintf(report_file,
-                 "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-                 "<TD ALIGN=left><FONT SIZE=\"-1\">",
-                 j + 1, ul(node->count), report_percent(node->count, total_hits), ul(node->files),
-                 report_percent(node->files, total_files), node->bytes / 1024,
-                 report_percent(node->bytes, total_bytes));
+    write_rank_cells(j + 1, node->count, node->files, node->bytes);
+    std::fprintf(report_file, "<TD ALIGN=left><FONT SIZE=\"-1\">");
     plain_name_cell(node->name, node->flag);
   }
   section_end();

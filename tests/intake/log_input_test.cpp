@@ -33,9 +33,11 @@ std::vector<std::string> reference_reads(const std::string& path, int max) {
   return reads;
 }
 
-std::vector<std::string> stream_reads(const char* path, int max) {
+// Every read of a log opened by open (false: nothing read), as reference_reads has them.
+template <typename Open>
+std::vector<std::string> reads_of(Open open, int max) {
   std::vector<std::string> reads;
-  if (!log_open(path)) return reads;
+  if (!open()) return reads;
   std::vector<char> buf(static_cast<size_t>(max));
   for (;;) {
     std::memset(buf.data(), '\x5a', buf.size());
@@ -46,17 +48,12 @@ std::vector<std::string> stream_reads(const char* path, int max) {
   return reads;
 }
 
+std::vector<std::string> stream_reads(const char* path, int max) {
+  return reads_of([path] { return log_open(path); }, max);
+}
+
 std::vector<std::string> memory_reads(const std::string& bytes, int max) {
-  std::vector<std::string> reads;
-  if (!log_open_memory(bytes.data(), bytes.size())) return reads;
-  std::vector<char> buf(static_cast<size_t>(max));
-  for (;;) {
-    std::memset(buf.data(), '\x5a', buf.size());
-    if (!log_read_line(buf.data(), max)) break;
-    reads.emplace_back(buf.data(), buf.size());
-  }
-  log_close();
-  return reads;
+  return reads_of([&bytes] { return log_open_memory(bytes.data(), bytes.size()); }, max);
 }
 
 // Lines of random lengths (some far beyond one read, some with NUL bytes) over more

@@ -36,7 +36,7 @@ TEST_F(IndexPage, ChartBeginsAfterTheNewestMonth) {
   history_month[11] = 12;
   history_year[11] = 1999;  // December 1999 is now the newest
   EXPECT_EQ(index_first_month(), 1);
-  for (int i = 0; i < 12; ++i) history_month[i] = history_year[i] = 0;
+  clear_history();
   put_month(3, 1999, 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(index_first_month(), 4);
 }
