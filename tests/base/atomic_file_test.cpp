@@ -19,21 +19,14 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/test_files.h"
 
 namespace base_test {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using test_support::file_size_limit;
+using test_support::read_file;
+using test_support::write_file;
 
 std::vector<std::string> dir_entries(const std::string& dir = ".") {
   std::vector<std::string> names;
@@ -48,28 +41,6 @@ mode_t mode_of(const char* path) {
   if (lstat(path, &info) != 0) return 0;
   return info.st_mode;
 }
-
-// Makes every write beyond `bytes` bytes fail with EFBIG until destroyed (root too).
-class file_size_limit {
- public:
-  explicit file_size_limit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~file_size_limit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  file_size_limit(const file_size_limit&) = delete;
-  file_size_limit& operator=(const file_size_limit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = SIG_DFL;
-};
 
 // Every test runs in a fresh directory below the system's temporary directory.
 class OutputFileTest : public ::testing::Test {

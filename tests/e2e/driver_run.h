@@ -16,20 +16,14 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "base/test_files.h"
 
 extern char** environ;
 
 namespace driver_e2e {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::read_file;
+using test_support::write_file;
 
 struct run_result {
   int status = -1;  // exit status, or -1 when the program did not exit normally

@@ -88,6 +88,21 @@ std::string gzip_member(const std::string& text) {
   return out;
 }
 
+struct named_bytes {
+  const char* name;
+  std::string bytes;
+};
+
+// The damage every compressed format must fail on, made from one good stream: cut at
+// its half, a byte in its middle changed, bytes after its end that begin no stream.
+std::vector<named_bytes> damaged_forms(const std::string& packed) {
+  std::string flipped = packed;
+  flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x55);
+  return {{"cut short", packed.substr(0, packed.size() / 2)},
+          {"damaged data", flipped},
+          {"garbage after the stream", packed + "garbage"}};
+}
+
 TEST(LogInput, ReadsLikeTheCLibrary) {
   const std::string text = random_log(size_t{5} << 19, 7);
   temp_file plain(text, "access.log");
@@ -170,19 +185,10 @@ TEST(LogInput, CompressedLogReadsLikeThePlainOne) {
 TEST(LogInput, DamagedCompressedLogFails) {
   const std::string text = random_log(size_t{1} << 18, 3);
   const std::string packed = gzip_member(text);
-  std::string flipped = packed;
-  flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x55);
-  const struct {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"cut short", packed.substr(0, packed.size() / 2)},
-      {"cut before the trailer", packed.substr(0, packed.size() - 4)},
-      {"magic bytes only", "\x1f\x8b"},
-      {"damaged data", flipped},
-      {"garbage after a member", packed + "garbage"},
-  };
-  for (const auto& c : cases) {
+  std::vector<named_bytes> cases = damaged_forms(packed);
+  cases.push_back({"cut before the trailer", packed.substr(0, packed.size() - 4)});
+  cases.push_back({"magic bytes only", "\x1f\x8b"});
+  for (const named_bytes& c : cases) {
     SCOPED_TRACE(c.name);
     temp_file file(c.bytes, "damaged.gz");
     stream_reads(file.path.c_str(), 4096);
@@ -199,17 +205,14 @@ TEST(LogInput, DamagedCompressedLogFails) {
 TEST(LogInput, MemoryReadsLikeTheFile) {
   const std::string text = random_log(size_t{3} << 19, 5);
   const std::string packed = gzip_member(text);
-  const struct {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
+  const named_bytes cases[] = {
       {"plain over several blocks", text},
       {"compressed", packed + gzip_member("tail\n")},
       {"damaged", packed.substr(0, packed.size() / 2)},
       {"empty", ""},
       {"one byte", "\x1f"},
   };
-  for (const auto& c : cases) {
+  for (const named_bytes& c : cases) {
     SCOPED_TRACE(c.name);
     temp_file file(c.bytes);
     const std::vector<std::string> expected = stream_reads(file.path.c_str(), 4096);
@@ -265,18 +268,9 @@ TEST(LogInput, EveryDamagedCompressionFails) {
   const std::string text = random_log(size_t{1} << 18, 17);
   for (const compressors::format& f : compressors::all) {
     const std::string packed = f.pack(text);
-    std::string flipped = packed;
-    flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x55);
-    const struct {
-      const char* name;
-      std::string bytes;
-    } cases[] = {
-        {"cut short", packed.substr(0, packed.size() / 2)},
-        {"last byte missing", packed.substr(0, packed.size() - 1)},
-        {"damaged data", flipped},
-        {"garbage after the stream", packed + "garbage"},
-    };
-    for (const auto& c : cases) {
+    std::vector<named_bytes> cases = damaged_forms(packed);
+    cases.push_back({"last byte missing", packed.substr(0, packed.size() - 1)});
+    for (const named_bytes& c : cases) {
       SCOPED_TRACE(std::string(f.name) + ": " + c.name);
       memory_reads(c.bytes, 4096);
       EXPECT_TRUE(log_failed());

@@ -17,6 +17,7 @@
 
 #include "base/settings.h"
 #include "base/temp_dir.h"
+#include "base/test_files.h"
 #include "lang/codes.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
@@ -29,17 +30,8 @@ inline void reset_store() {
   clear_history();
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -51,28 +43,7 @@ inline std::vector<std::string> dir_entries(const std::string& dir = ".") {
   return names;
 }
 
-// Makes every write beyond `bytes` bytes fail (EFBIG) until destroyed: the way to make
-// a write fail even for root, who ignores permission bits.
-class file_size_limit {
- public:
-  explicit file_size_limit(rlim_t bytes) {
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~file_size_limit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-  file_size_limit(const file_size_limit&) = delete;
-  file_size_limit& operator=(const file_size_limit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = SIG_DFL;
-};
+using test_support::file_size_limit;
 
 class PersistTest : public ::testing::Test {
  protected:

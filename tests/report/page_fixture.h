@@ -18,6 +18,7 @@
 
 #include "base/settings.h"
 #include "base/temp_dir.h"
+#include "base/test_files.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
 #include "stats/tallies.h"
@@ -34,10 +35,7 @@ inline std::string data_path(const char* name) {
   return (here.parent_path().parent_path() / "data" / name).string();
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 // Both time texts of a page head ("22-Dec-2025 03:34 GMT") become "TIME".
 inline std::string mask_times(const std::string& page) {
