@@ -29,16 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "splitmix64.h"
+
 namespace {
 
 // ---- random numbers ------------------------------------------------------
-
-uint64_t splitmix64(uint64_t& s) {
-    uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
 
 struct Rng {
     uint64_t s[4];

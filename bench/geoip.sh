@@ -40,7 +40,7 @@ declare -A ARGS=(
     [log3]="--lines 1000000 --months 1 --sites all --urls 20000 --seed 1"
 )
 # The logs are kept between runs and made again when the generator or its arguments change.
-GEN_SUM=$(sha256sum "$ROOT/bench/gen_log.cpp" | cut -c1-16)
+GEN_SUM=$(cat "$ROOT/bench/gen_log.cpp" "$ROOT/bench/splitmix64.h" | sha256sum | cut -c1-16)
 for log in log1 log3; do
     stamp="$WORK/geoip/$log.stamp"
     if [ ! -s "$WORK/geoip/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$GEN_SUM ${ARGS[$log]}" ]; then

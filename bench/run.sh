@@ -208,7 +208,7 @@ else
 fi
 # A run of some logs only keeps the full results as they are.
 [ -n "$ONLY" ] && [ "$QUICK" -eq 0 ] && RESULTS=$WORK/RESULTS-partial.md
-GEN_SUM=$(cat "$BENCH/gen_log.cpp" "$ROOT/samples/access.log" | sha256sum | cut -c1-16)
+GEN_SUM=$(cat "$BENCH/gen_log.cpp" "$BENCH/splitmix64.h" "$ROOT/samples/access.log" | sha256sum | cut -c1-16)
 
 declare -A LOGFILE LINES DESC
 for entry in "${LOGS[@]}"; do

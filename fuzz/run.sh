@@ -27,16 +27,7 @@ work_dir=$fuzz_dir/work
 # missing; elsewhere they must be there. $FUZZ_CC and $FUZZ_CXX name other compilers.
 "$root/scripts/setup.sh"
 if command -v dpkg-query >/dev/null 2>&1; then
-  need=""
-  for p in clang-14 libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
-  done
-  if [ -n "$need" ]; then
-    if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-    $SUDO apt-get update -qq
-    # shellcheck disable=SC2086
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
-  fi
+  "$root/scripts/apt_install.sh" clang-14 libclang-rt-14-dev
 fi
 cpus=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 cc=${FUZZ_CC:-clang-14}

@@ -2,8 +2,8 @@
 # Installs what building and testing Tallyvane needs on a Debian machine: cmake, g++,
 # make, pkg-config, libgd-dev, libgtest-dev, zlib1g-dev, libbz2-dev, liblzma-dev,
 # libzstd-dev and libmaxminddb-dev. Installs only what is missing, as root or through
-# sudo. Off Debian (no dpkg-query or apt-get) it installs nothing and says what the
-# build expects.
+# sudo (scripts/apt_install.sh). Off Debian (no dpkg-query or apt-get) it installs
+# nothing and says what the build expects.
 set -e
 pkgs="cmake g++ make pkg-config libgd-dev libgtest-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libmaxminddb-dev"
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
@@ -12,20 +12,5 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
     "and libmaxminddb" >&2
   exit 0
 fi
-missing=""
-for p in $pkgs; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  SUDO=
-elif command -v sudo >/dev/null 2>&1; then
-  SUDO=sudo
-else
-  echo "setup.sh: missing$missing; neither root nor sudo is available to install it" >&2
-  exit 1
-fi
-$SUDO apt-get update -qq
-# env passes the setting through sudo, which would drop it from the environment.
 # shellcheck disable=SC2086 # the package names are meant to split
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+exec "$(dirname "$0")/apt_install.sh" $pkgs
