@@ -17,17 +17,9 @@
 
 namespace {
 
-template <size_t N>
-void check_terminated(const char (&field)[N], const char* what) {
-  if (::strnlen(field, N) >= N) fuzz_fail(what);
-}
-
+// The format reader also fills the virtual host.
 void check_record(const LogRecord& r) {
-  check_terminated(r.host, "host not terminated within its field");
-  check_terminated(r.date_text, "date_text not terminated within its field");
-  check_terminated(r.url, "url not terminated within its field");
-  check_terminated(r.referrer, "referrer not terminated within its field");
-  check_terminated(r.agent, "agent not terminated within its field");
+  check_parsed_fields(r);
   check_terminated(r.vhost, "vhost not terminated within its field");
 }
 

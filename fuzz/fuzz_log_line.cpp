@@ -108,21 +108,8 @@ void page_month_report() { write_month_page(); }
 void quiet_month_report() { store_history_month(); }
 #endif
 
-template <size_t N>
-void check_terminated(const char (&field)[N], const char* what) {
-  if (::strnlen(field, N) >= N) fuzz_fail(what);
-}
-
-void check_record_fields(const LogRecord& r) {
-  check_terminated(r.host, "host not terminated within its field");
-  check_terminated(r.date_text, "date_text not terminated within its field");
-  check_terminated(r.url, "url not terminated within its field");
-  check_terminated(r.referrer, "referrer not terminated within its field");
-  check_terminated(r.agent, "agent not terminated within its field");
-}
-
 void check_after_record(const LogRecord& r, record_outcome outcome) {
-  check_record_fields(r);
+  check_parsed_fields(r);
   // Only a counted record is sure to have been through the normalisation; one left
   // out by the order check keeps its referrer as parsed.
   if (outcome == record_counted && std::strlen(r.referrer) > 255)
@@ -182,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   read_watch watch;
-  watch.after_parse = check_record_fields;
+  watch.after_parse = check_parsed_fields;
   watch.after_record = check_after_record;
   if (!log_open_memory(data + 1, size - 1)) fuzz_fail("the log in memory cannot be opened");
   (void)read_log(workers, watch);

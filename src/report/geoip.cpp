@@ -80,6 +80,18 @@ int country_row(const MMDB_lookup_result_s& result) {
   }
 }
 
+// Looks the address up: its country row and the depth of the network that answered.
+// False when the database is closed or the lookup fails (the caller's row is then 0).
+bool look_up(const sockaddr* address, int& row, int& bits) {
+  if (!database.open) return false;
+  int error = MMDB_SUCCESS;
+  const MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&database.db, address, &error);
+  if (error != MMDB_SUCCESS) return false;
+  row = country_row(result);
+  bits = result.netmask;
+  return true;
+}
+
 // Reads one decimal part of 0 to 255 without a leading zero; nullptr if there is none.
 const char* read_octet(const char* p, uint32_t& value) {
   if (*p < '0' || *p > '9') return nullptr;
@@ -181,18 +193,13 @@ geoip_session::geoip_session() : hold(database_lock) {}
 int geoip_country_v4(geoip_session& session, uint32_t address) {
   if (session.v4_known && address >= session.v4_first && address <= session.v4_last)
     return session.v4_row;
-  if (!database.open) return 0;
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(address);
-  int error = MMDB_SUCCESS;
-  const MMDB_lookup_result_s result =
-      MMDB_lookup_sockaddr(&database.db, reinterpret_cast<const sockaddr*>(&sa), &error);
-  if (error != MMDB_SUCCESS) return 0;
-  const int row = country_row(result);
+  int row = 0, bits = 0;
+  if (!look_up(reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
   // In an IPv6 database the IPv4 space lies below ::/96 and the depth counts from the
   // root; an answer above that depth holds all of the IPv4 space.
-  int bits = result.netmask;
   if (database.db.metadata.ip_version == 6) bits = bits >= 96 ? bits - 96 : 0;
   const uint32_t host_mask = bits >= 32 ? 0 : (UINT32_MAX >> bits);
   session.v4_known = true;
@@ -206,19 +213,14 @@ int geoip_country_v6(geoip_session& session, uint64_t high, uint64_t low) {
   if (session.v6_known && (high & session.v6_mask_high) == session.v6_net_high &&
       (low & session.v6_mask_low) == session.v6_net_low)
     return session.v6_row;
-  if (!database.open) return 0;
   sockaddr_in6 sa{};
   sa.sin6_family = AF_INET6;
   for (int i = 0; i < 8; ++i) {
     sa.sin6_addr.s6_addr[i] = static_cast<unsigned char>(high >> (56 - 8 * i));
     sa.sin6_addr.s6_addr[8 + i] = static_cast<unsigned char>(low >> (56 - 8 * i));
   }
-  int error = MMDB_SUCCESS;
-  const MMDB_lookup_result_s result =
-      MMDB_lookup_sockaddr(&database.db, reinterpret_cast<const sockaddr*>(&sa), &error);
-  if (error != MMDB_SUCCESS) return 0;
-  const int row = country_row(result);
-  int bits = result.netmask;
+  int row = 0, bits = 0;
+  if (!look_up(reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
   if (bits > 128) bits = 128;
   session.v6_mask_high = bits == 0 ? 0 : bits >= 64 ? UINT64_MAX : ~(UINT64_MAX >> bits);
   session.v6_mask_low = bits <= 64 ? 0 : bits == 128 ? UINT64_MAX : ~(UINT64_MAX >> (bits - 64));

@@ -58,11 +58,6 @@ std::vector<std::string> country_rows(const std::string& page) {
   return rows;
 }
 
-// The page with its generation times masked.
-std::string masked(const std::string& page) {
-  return std::regex_replace(page, std::regex("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z]+"),
-                            "TIME");
-}
 
 TEST(DriverGeoIP, AddressesAndHostNamesShareTheCountryRowsInBothEditions) {
   struct Case {
@@ -122,13 +117,12 @@ TEST(DriverGeoIP, AnUnusableDatabaseWarnsOnceAndTheRunGoesOnWithoutIt) {
       const run_result r = dir.run(c.program, args);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, std::string(level) == "-Q" ? "" : c.warning);
-      EXPECT_EQ(masked(dir.get("usage_0324.html")), masked(plain.get("usage_0324.html")));
+      EXPECT_EQ(driver_e2e::without_page_time(dir.get("usage_0324.html")),
+                driver_e2e::without_page_time(plain.get("usage_0324.html")));
       EXPECT_EQ(dir.get("ctry_usage_0324.gif"), plain.get("ctry_usage_0324.gif"));
       if (*level == '\0') {
         // Everything on standard output but the elapsed time and rate is the same.
-        const std::regex time(" [0-9]+\\.[0-9][0-9] ([A-Za-z]+)(, [0-9]+/sec)?\n");
-        EXPECT_EQ(std::regex_replace(r.out, time, " T $1\n"),
-                  std::regex_replace(without.out, time, " T $1\n"));
+        EXPECT_EQ(driver_e2e::without_elapsed(r.out), driver_e2e::without_elapsed(without.out));
       }
     }
   }

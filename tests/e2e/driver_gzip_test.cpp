@@ -12,13 +12,10 @@
 namespace {
 
 using driver_e2e::data_file;
+using driver_e2e::without_elapsed;
 using driver_e2e::run_dir;
 using driver_e2e::run_result;
 
-// The summary without its elapsed time and rate.
-std::string without_time(const std::string& out) {
-  return std::regex_replace(out, std::regex(" [0-9]+\\.[0-9][0-9] seconds(, [0-9]+/sec)?"), " T");
-}
 
 run_result run_log(run_dir& dir, const std::string& log_bytes, bool from_stdin) {
   dir.put("access.log", log_bytes);
@@ -51,7 +48,7 @@ TEST(DriverGzip, ReadsLikeThePlainLog) {
       const run_result got = run_log(packed_dir, c.packed_log, from_stdin);
       EXPECT_EQ(got.status, 0);
       EXPECT_EQ(got.err, expected.err);
-      EXPECT_EQ(without_time(got.out), without_time(expected.out));
+      EXPECT_EQ(without_elapsed(got.out), without_elapsed(expected.out));
       EXPECT_EQ(packed_dir.files(), plain_dir.files());
       EXPECT_EQ(packed_dir.get("tallyvane.hist"), plain_dir.get("tallyvane.hist"));
       EXPECT_EQ(packed_dir.get("tallyvane.current"), plain_dir.get("tallyvane.current"));

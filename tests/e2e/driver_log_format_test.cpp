@@ -18,15 +18,9 @@ namespace {
 using driver_e2e::data_file;
 using driver_e2e::run_dir;
 using driver_e2e::run_result;
+using driver_e2e::without_elapsed;
+using driver_e2e::without_page_time;
 
-std::string without_time(const std::string& text) {
-  return std::regex_replace(text, std::regex(" [0-9]+\\.[0-9][0-9] [A-Za-z]+(, [0-9]+/sec)?\n"), " T\n");
-}
-
-std::string without_page_time(const std::string& page) {
-  return std::regex_replace(page, std::regex("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [^ <*]+"),
-                            "TIME");
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -87,7 +81,7 @@ void expect_same_pages(const run_output& got, const run_output& want) {
 
 void expect_same_run(const run_output& got, const run_output& want) {
   expect_same_pages(got, want);
-  EXPECT_EQ(without_time(got.result.out), without_time(want.result.out));
+  EXPECT_EQ(without_elapsed(got.result.out), without_elapsed(want.result.out));
   EXPECT_EQ(got.result.err, want.result.err);
 }
 

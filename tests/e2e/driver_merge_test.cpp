@@ -103,10 +103,9 @@ std::string premerged(const std::vector<std::vector<entry>>& logs) {
 // Every file the run wrote, the pages without their time of generation.
 std::map<std::string, std::string> outputs(const run_dir& dir) {
   std::map<std::string, std::string> files;
-  const std::regex generated("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z]+");
   for (const std::string& name : dir.files("out")) {
     std::string bytes = dir.get("out/" + name);
-    if (name.find(".html") != std::string::npos) bytes = std::regex_replace(bytes, generated, "T");
+    if (name.find(".html") != std::string::npos) bytes = driver_e2e::without_page_time(bytes);
     files[name] = bytes;
   }
   return files;
@@ -114,7 +113,7 @@ std::map<std::string, std::string> outputs(const run_dir& dir) {
 
 std::string summary_line(const std::string& out) {
   const std::string line = out.substr(out.rfind('\n', out.size() - 2) + 1);
-  return std::regex_replace(line, std::regex(" [0-9]+\\.[0-9]{2} [a-zA-Z]+(, [0-9]+/sec)?"), " T");
+  return driver_e2e::without_elapsed(line);
 }
 
 struct named_log {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ namespace driver_e2e {
 
 using test_support::read_file;
 using test_support::write_file;
+
+// The text with each elapsed time and its rate (" 1.23 seconds, 4567/sec", in either
+// edition's words) as " T", so that two runs' outputs compare.
+inline std::string without_elapsed(const std::string& text) {
+  static const std::regex elapsed(" [0-9]+\\.[0-9]{2} [A-Za-z]+(, [0-9]+/sec)?");
+  return std::regex_replace(text, elapsed, " T");
+}
+
+// The page with its times of generation ("22-Dec-2025 03:34 GMT") as "TIME".
+inline std::string without_page_time(const std::string& page) {
+  static const std::regex generated("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Za-z0-9+-]+");
+  return std::regex_replace(page, generated, "TIME");
+}
 
 struct run_result {
   int status = -1;  // exit status, or -1 when the program did not exit normally

@@ -329,10 +329,9 @@ TEST(DriverRun, HugeTopCountsStaySmall) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err, "");
   EXPECT_LT(got.max_rss_kb, 256 * 1024) << "peak resident memory in KB";
-  const std::regex clock("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z]+");
   // The headings count the rows shown, which the settings do not change here.
-  EXPECT_EQ(std::regex_replace(huge.get("usage_0324.html"), clock, "TIME"),
-            std::regex_replace(usual.get("usage_0324.html"), clock, "TIME"));
+  EXPECT_EQ(driver_e2e::without_page_time(huge.get("usage_0324.html")),
+            driver_e2e::without_page_time(usual.get("usage_0324.html")));
 }
 
 // Windows line ends: a CRLF log gives the pages, history and state of the LF log, on
@@ -341,9 +340,8 @@ TEST(DriverRun, CrlfLogReadsLikeTheLfLog) {
   const std::string lf = data_file("driver_access.log") + not_a_line;
   const std::string crlf = std::regex_replace(lf, std::regex("\n"), "\r\n");
   ASSERT_NE(crlf, lf);
-  const std::regex clock("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z]+");
-  auto page = [&clock](const run_dir& dir, const char* name) {
-    return std::regex_replace(dir.get(name), clock, "TIME");
+  auto page = [](const run_dir& dir, const char* name) {
+    return driver_e2e::without_page_time(dir.get(name));
   };
   for (const char* option : {"-p", "-d"}) {
     SCOPED_TRACE(option);

@@ -81,12 +81,11 @@ std::string run_with_workers(const char* workers, const std::string& log, const 
   const run_result r = dir.run(TALLYVANE_EN, {"-p", "access.log"});
   ::unsetenv("TALLYVANE_WORKERS");
   const std::regex seconds("[0-9]+\\.[0-9][0-9] seconds(, [0-9]+/sec)?");
-  const std::regex generated("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} [0-9]{2}:[0-9]{2} [A-Z+0-9-]+");
   std::string all = "status " + std::to_string(r.status) + "\n" + r.out + r.err;
   all = std::regex_replace(all, seconds, "TIME");
   for (const std::string& name : dir.files()) {
     if (name == "access.log") continue;
-    all += "== " + name + "\n" + std::regex_replace(dir.get(name), generated, "TIME");
+    all += "== " + name + "\n" + driver_e2e::without_page_time(dir.get(name));
   }
   return all;
 }
