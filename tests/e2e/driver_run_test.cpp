@@ -115,6 +115,23 @@ TEST(DriverRun, LongestWholeLineIsARecordOnBothPaths) {
   }
 }
 
+// An over-long line ends with the first continuation read that is not full, however
+// little room that read leaves: the line after it is a record again, on both paths.
+TEST(DriverRun, OverlongLineEndsWithItsFirstShortContinuation) {
+  for (const size_t rest : {size_t{100}, size_t{4093}}) {
+    for (const char* flags : {"-q", "-dq"}) {
+      SCOPED_TRACE(std::string(flags) + " rest " + std::to_string(rest));
+      run_dir dir;
+      dir.put("long.log", std::string(good_1) + std::string(4095 + rest, 'x') + "\n" + good_2);
+      const run_result r = dir.run(TALLYVANE_EN, {flags, "-T", "long.log"});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.err.find("Error: Skipping oversized log record"), std::string::npos) << r.err;
+      EXPECT_TRUE(matches(r.out, summary("3 records \\(1 bad\\) ", "in", "seconds"))) << r.out;
+      EXPECT_NE(dir.get("usage_0324.html").find("/logo.gif"), std::string::npos);
+    }
+  }
+}
+
 // NUL bytes do not shorten a read: a long line that holds some is still one
 // over-long record, and its continuation reads are dropped with it.
 TEST(DriverRun, OverlongLineWithNulBytes) {
