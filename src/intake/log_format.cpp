@@ -446,15 +446,7 @@ bool forwarded_address(const char* list, const char* list_end, const char*& begi
 }
 
 int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes& notes) {
-  notes.truncated = 0;
-  rec.host[0] = '\0';
-  rec.date_text[0] = '\0';
-  rec.url[0] = '\0';
-  rec.referrer[0] = '\0';
-  rec.agent[0] = '\0';
-  rec.vhost[0] = '\0';
-  rec.status = 0;
-  rec.bytes = 0;
+  clear_record(rec, notes);
 
   int e = static_cast<int>(std::strlen(line));
   if (e > 0 && line[e - 1] == '\n') --e;

@@ -1,12 +1,17 @@
 // The log line parser: owns line_buffer, line_copy and log_record, splits a line in
 // place and copies its fields into the record with their fixed limits.
-// Runs once per log line: no allocation, one pass over the line for the split, and
+// Runs once per log line: no allocation, one pass over the line for the split (after
+// its length is taken), and
 // the fields are only ever cleared by their first byte. Every read and write stays
 // inside line_buffer up to its terminating NUL and inside the record's fields,
 // whatever bytes the line holds.
 #include "intake/parser.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/console.h"
 #include "base/settings.h"
@@ -19,9 +24,9 @@ LogRecord log_record;
 
 namespace {
 
-// Characters split_fields has to look at; NUL ends the walk.
+// Characters the split has to look at (the line's end is known, so NUL is not one).
 constexpr bool special_char(unsigned char c) {
-  return c == '\0' || c == ' ' || c == '"' || c == '(' || c == ')' || c == '[' || c == ']';
+  return c == ' ' || c == '"' || c == '(' || c == ')' || c == '[' || c == ']';
 }
 
 struct char_class {
@@ -32,6 +37,42 @@ struct char_class {
 };
 
 constexpr char_class split_class;
+
+// The split looks at the line sixteen bytes at a time, through two masks: bit i set
+// where byte i is a blank, and where it is one of the other special characters. Runs
+// of ordinary characters cost one step a block, and the blanks between two other
+// special characters are settled together.
+constexpr int block = 16;
+
+struct block_masks {
+  unsigned blanks;
+  unsigned others;
+};
+
+#if defined(__SSE2__)
+inline block_masks special_masks(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  // (c | 1) == ')' holds for both parentheses.
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
+  const __m128i open = _mm_cmpeq_epi8(v, _mm_set1_epi8('['));
+  const __m128i close = _mm_cmpeq_epi8(v, _mm_set1_epi8(']'));
+  const __m128i others = _mm_or_si128(_mm_or_si128(quote, parens), _mm_or_si128(open, close));
+  return {static_cast<unsigned>(_mm_movemask_epi8(blank)),
+          static_cast<unsigned>(_mm_movemask_epi8(others))};
+}
+#else
+inline block_masks special_masks(const char* p) {
+  block_masks m{0, 0};
+  for (int i = 0; i < block; ++i) {
+    const char c = p[i];
+    if (c == ' ') m.blanks |= 1u << i;
+    if (c == '"' || c == '(' || c == ')' || c == '[' || c == ']') m.others |= 1u << i;
+  }
+  return m;
+}
+#endif
 
 // Prints a truncation warning; with Debug the whole field follows, taken from the
 // split line (it ends at its NUL).
@@ -57,54 +98,72 @@ struct split_line {
   int next = 0;           // the first recorded cut not yet passed
 };
 
-// The split of split_fields, noting its cuts and the line's end: one pass over the
-// line, the quoted stretches by a library search.
+// Cuts the line at the blanks of bits (positions from at).
+inline void cut_blanks(split_line& s, int at, unsigned bits) {
+  while (bits != 0) {
+    const int i = at + __builtin_ctz(bits);
+    bits &= bits - 1;
+    s.line[i] = '\0';
+    if (s.count < max_cuts)
+      s.cuts[s.count++] = i;
+    else
+      s.overflow = true;
+  }
+}
+
+// Splits s.line in place, noting its cuts and the line's end. Outside quotes a blank
+// becomes NUL unless it lies inside parentheses or brackets; inside quotes only the
+// closing quote matters (blanks stay, parentheses and brackets are not counted), so a
+// quoted stretch is skipped in one library search. The line is read in blocks of
+// sixteen bytes that lie wholly before its end; the last, shorter block is copied into
+// a zeroed one first, so no read goes past the terminating NUL.
 void split_noting(split_line& s) {
   int parens = 0;
   int brackets = 0;
   char* const line = s.line;
-  char* p = line;
-  for (;;) {
-    unsigned char c;
-    while (!split_class.special[c = static_cast<unsigned char>(*p)]) ++p;
-    switch (c) {
-      case '\0':
-        s.end = static_cast<int>(p - line);
-        return;
-      case '"': {
-        char* close = strchrnul(p + 1, '"');
-        if (*close == '\0') {  // the rest of the line is quoted
-          s.end = static_cast<int>(close - line);
-          return;
-        }
-        p = close + 1;
-        continue;
-      }
-      case ' ':
-        if (parens == 0 && brackets == 0) {
-          *p = '\0';
-          if (s.count < max_cuts)
-            s.cuts[s.count++] = static_cast<int>(p - line);
-          else
-            s.overflow = true;
-        }
-        break;
-      case '(':
-        ++parens;
-        break;
-      case ')':
-        if (parens > 0) --parens;
-        break;
-      case '[':
-        ++brackets;
-        break;
-      case ']':
-        if (brackets > 0) --brackets;
-        break;
-      default:
-        break;
+  const int e = static_cast<int>(std::strlen(line));
+  s.end = e;
+  int at = 0;  // the start of the block being looked at
+  while (at < e) {
+    block_masks m;
+    int n = e - at;
+    if (n >= block) {
+      m = special_masks(line + at);
+      n = block;
+    } else {
+      char tail[block] = {};
+      std::memcpy(tail, line + at, static_cast<size_t>(n));
+      m = special_masks(tail);
     }
-    ++p;
+    int next = at + n;
+    unsigned blanks = m.blanks;
+    unsigned others = m.others;
+    for (;;) {
+      // The blanks before the next other special character (all of them when there is
+      // none) are cut together, or all kept inside parentheses or brackets.
+      const unsigned before = others != 0 ? blanks & ((others & (0u - others)) - 1u) : blanks;
+      if (parens == 0 && brackets == 0) cut_blanks(s, at, before);
+      blanks &= ~before;
+      if (others == 0) break;
+      const int i = at + __builtin_ctz(others);
+      others &= others - 1;
+      const char c = line[i];
+      if (c == '"') {
+        const void* q = std::memchr(line + i + 1, '"', static_cast<size_t>(e - i - 1));
+        if (q == nullptr) return;  // the rest of the line is quoted
+        next = static_cast<int>(static_cast<const char*>(q) - line) + 1;
+        break;  // the block after the closing quote is looked at anew
+      }
+      if (c == '(')
+        ++parens;
+      else if (c == ')') {
+        if (parens > 0) --parens;
+      } else if (c == '[')
+        ++brackets;
+      else if (brackets > 0)
+        --brackets;
+    }
+    at = next;
   }
 }
 
@@ -162,47 +221,24 @@ unsigned long read_bytes(const char* text) {
 
 }  // namespace
 
+void clear_record(LogRecord& rec, parse_notes& notes) {
+  notes.truncated = 0;
+  rec.host[0] = '\0';
+  rec.date_text[0] = '\0';
+  rec.url[0] = '\0';
+  rec.referrer[0] = '\0';
+  rec.agent[0] = '\0';
+  rec.vhost[0] = '\0';
+  rec.status = 0;
+  rec.bytes = 0;
+}
+
 void split_fields() { split_fields(line_buffer); }
 
 void split_fields(char* line) {
-  // Inside quotes only the closing quote matters (blanks stay, parentheses and
-  // brackets are not counted), so a quoted stretch is skipped in one search.
-  // parse_fields splits with split_noting, which cuts the same way.
-  int parens = 0;
-  int brackets = 0;
-  char* p = line;
-  for (;;) {
-    unsigned char c;
-    while (!split_class.special[c = static_cast<unsigned char>(*p)]) ++p;
-    switch (c) {
-      case '\0':
-        return;
-      case '"': {
-        char* close = std::strchr(p + 1, '"');
-        if (close == nullptr) return;  // the rest of the line is quoted
-        p = close + 1;
-        continue;
-      }
-      case ' ':
-        if (parens == 0 && brackets == 0) *p = '\0';
-        break;
-      case '(':
-        ++parens;
-        break;
-      case ')':
-        if (parens > 0) --parens;
-        break;
-      case '[':
-        ++brackets;
-        break;
-      case ']':
-        if (brackets > 0) --brackets;
-        break;
-      default:
-        break;
-    }
-    ++p;
-  }
+  split_line s;
+  s.line = line;
+  split_noting(s);
 }
 
 int parse_line() {
@@ -222,14 +258,7 @@ void print_parse_notes(const parse_notes& notes, const char* line) {
 
 int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
   if (log_format_active) return log_format_read(active_format, line, rec, notes);
-  notes.truncated = 0;
-  rec.host[0] = '\0';
-  rec.date_text[0] = '\0';
-  rec.url[0] = '\0';
-  rec.referrer[0] = '\0';
-  rec.agent[0] = '\0';
-  rec.status = 0;
-  rec.bytes = 0;
+  clear_record(rec, notes);
   split_line s;
   s.line = line;
   split_noting(s);

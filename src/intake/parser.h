@@ -43,6 +43,10 @@ struct parse_notes {
   int start[4] = {};
 };
 
+// Empties the record's fields (by their first byte) and the notes, as every read of a
+// line starts.
+void clear_record(LogRecord& rec, parse_notes& notes);
+
 // parse_line for any line and record, printing nothing: splits line in place and
 // notes the cut fields. With a LogFormat the format reader (intake/log_format) reads
 // the line instead. Changes no process-wide state, so it may run on a thread of its
