@@ -98,19 +98,6 @@ struct split_line {
   int next = 0;           // the first recorded cut not yet passed
 };
 
-// Cuts the line at the blanks of bits (positions from at).
-inline void cut_blanks(split_line& s, int at, unsigned bits) {
-  while (bits != 0) {
-    const int i = at + __builtin_ctz(bits);
-    bits &= bits - 1;
-    s.line[i] = '\0';
-    if (s.count < max_cuts)
-      s.cuts[s.count++] = i;
-    else
-      s.overflow = true;
-  }
-}
-
 // Splits s.line in place, noting its cuts and the line's end. Outside quotes a blank
 // becomes NUL unless it lies inside parentheses or brackets; inside quotes only the
 // closing quote matters (blanks stay, parentheses and brackets are not counted), so a
@@ -123,6 +110,8 @@ void split_noting(split_line& s) {
   char* const line = s.line;
   const int e = static_cast<int>(std::strlen(line));
   s.end = e;
+  int count = 0;  // cuts noted, kept out of s while the loop runs
+  bool overflow = false;
   int at = 0;  // the start of the block being looked at
   while (at < e) {
     block_masks m;
@@ -142,7 +131,16 @@ void split_noting(split_line& s) {
       // The blanks before the next other special character (all of them when there is
       // none) are cut together, or all kept inside parentheses or brackets.
       const unsigned before = others != 0 ? blanks & ((others & (0u - others)) - 1u) : blanks;
-      if (parens == 0 && brackets == 0) cut_blanks(s, at, before);
+      if (parens == 0 && brackets == 0) {
+        for (unsigned cuts = before; cuts != 0; cuts &= cuts - 1) {
+          const int i = at + __builtin_ctz(cuts);
+          line[i] = '\0';
+          if (count < max_cuts)
+            s.cuts[count++] = i;
+          else
+            overflow = true;
+        }
+      }
       blanks &= ~before;
       if (others == 0) break;
       const int i = at + __builtin_ctz(others);
@@ -150,7 +148,10 @@ void split_noting(split_line& s) {
       const char c = line[i];
       if (c == '"') {
         const void* q = std::memchr(line + i + 1, '"', static_cast<size_t>(e - i - 1));
-        if (q == nullptr) return;  // the rest of the line is quoted
+        if (q == nullptr) {  // the rest of the line is quoted
+          next = e;
+          break;
+        }
         next = static_cast<int>(static_cast<const char*>(q) - line) + 1;
         break;  // the block after the closing quote is looked at anew
       }
@@ -165,6 +166,8 @@ void split_noting(split_line& s) {
     }
     at = next;
   }
+  s.count = count;
+  s.overflow = overflow;
 }
 
 // The first NUL at or after pos: a cut, or the line's end.
