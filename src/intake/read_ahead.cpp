@@ -31,16 +31,48 @@ constexpr int chunk_text = 256 * 1024;  // room for at least 64 lines of any len
 
 enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed, chunk_accounting };
 
+// The record fields as a worker packs them, one after the other with their NULs, in
+// this order; the worst case of a line is every field at its size.
+constexpr int packed_fields = 6;  // host, date, request, referrer, agent, virtual host
+constexpr int packed_max = host_size + date_size + url_size + referrer_size + agent_size +
+                           vhost_size;
+
+// What the ring keeps of a line between the threads. The record travels packed: its
+// fields take the bytes they hold, not their sizes, so the main thread and the site
+// thread fetch a few cache lines a line that another processor wrote, not one or
+// more for every field. What the site thread reads (the job and the host's key) and
+// what the main thread writes (the job) come first.
+struct ring_line {
+  site_job job;  // the site adds handed to the site thread
+  record_prep prep;
+  const char* line = nullptr;
+  bool overlong = false;
+  bool shaped = false;
+  bool header = false;
+  parse_notes notes;
+  int status = 0;
+  unsigned long bytes = 0;
+  int packed_at = 0;  // the packed fields' start in the chunk's packed text
+  uint16_t length[packed_fields] = {};
+  int log = 0;
+  unsigned long log_line = 0;
+};
+
 // A chunk belongs to one stage at a time, as its state says: the reader fills text,
 // count and the lines' raw fields, a worker parses the lines, the main thread and the
 // site thread account for them. state and owners change only under the pipeline's
-// lock, which hands the rest of the chunk from one stage to the next.
+// lock, which hands the rest of the chunk from one stage to the next. The lines are
+// made in place by the reader as it fills them, so a chunk's memory is written only
+// where lines are.
 struct chunk {
-  chunk_state state = chunk_free;
-  int count = 0;
-  int owners = 0;  // while accounting: the main thread, and the site thread when it runs
+  chunk_state state;
+  int count;
+  int owners;  // while accounting: the main thread, and the site thread when it runs
   char text[chunk_text];
-  parsed_line lines[chunk_lines];
+  char packed[chunk_lines * packed_max];
+  alignas(ring_line) unsigned char line_room[chunk_lines * sizeof(ring_line)];
+
+  ring_line& line(int i) { return std::launder(reinterpret_cast<ring_line*>(line_room))[i]; }
 };
 
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
@@ -83,6 +115,7 @@ struct pipeline {
   int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
   bool holding = false;
   long returned = 0;   // lines handed to the main thread
+  parsed_line current; // the line handed out last
 
   // Written by the main thread, read by the site thread: the lines the main thread has
   // finished (release and acquire, so their site jobs are visible to the site thread).
@@ -93,18 +126,13 @@ pipeline* active = nullptr;
 
 constexpr int lookahead = 16;
 
-void prefetch_line(const parsed_line& line) {
-  // The head of the line up to its notes, with the intent to write (the site job).
+void prefetch_line(const chunk& c, const ring_line& line) {
+  // The line with the intent to write (the site job), then its packed fields.
   const char* head = reinterpret_cast<const char*>(&line);
-  const size_t head_size = offsetof(parsed_line, notes);
-  for (size_t at = 0; at < head_size; at += 64) __builtin_prefetch(head + at, 1);
-  __builtin_prefetch(head + head_size - 1, 1);
-  const LogRecord& rec = line.rec;
-  __builtin_prefetch(rec.host);
-  __builtin_prefetch(rec.url);
-  __builtin_prefetch(rec.url + 64);
-  __builtin_prefetch(rec.referrer);
-  __builtin_prefetch(rec.agent);
+  for (size_t at = 0; at < sizeof(ring_line); at += 64) __builtin_prefetch(head + at, 1);
+  __builtin_prefetch(head + sizeof(ring_line) - 1, 1);
+  const char* fields = c.packed + line.packed_at;
+  for (int at = 0; at < 256; at += 64) __builtin_prefetch(fields + at);
 }
 
 constexpr int slot_lookahead = 8;
@@ -113,10 +141,10 @@ constexpr int slot_lookahead = 8;
 // with many distinct sites they are spread over a large array and miss the cache. The
 // keys were written by a worker, so they are read from the line only here, a few lines
 // after prefetch_line asked for them.
-void prefetch_sites(const parsed_line& line) {
+void prefetch_sites(const ring_line& line) {
   if (!line.shaped || !line.prep.date_ok) return;
-  hnode_prefetch(line.rec.host, line.prep.host_key, site_table);
-  hnode_prefetch(line.rec.host, line.prep.host_key, day_site_table);
+  hnode_prefetch(nullptr, line.prep.host_key, site_table);
+  hnode_prefetch(nullptr, line.prep.host_key, day_site_table);
 }
 
 chunk& slot(pipeline& p, long sequence) {
@@ -165,7 +193,7 @@ void reader(pipeline& p) {
         break;
       }
       ++lines_read;
-      parsed_line& out = c->lines[c->count++];
+      ring_line& out = *new (&c->line(c->count++)) ring_line;
       out.line = text;
       out.overlong = length == line_size - 1;
       out.shaped = false;
@@ -202,24 +230,59 @@ void reader(pipeline& p) {
   }
 }
 
-void parse_chunk(chunk& c, bool sites_elsewhere) {
+// Copies the record's fields one after the other to to, noting their lengths.
+int pack_record(const LogRecord& rec, char* to, uint16_t (&length)[packed_fields]) {
+  const char* const fields[packed_fields] = {rec.host,     rec.date_text, rec.url,
+                                             rec.referrer, rec.agent,     rec.vhost};
+  const size_t sizes[packed_fields] = {host_size,  date_size, url_size,
+                                       referrer_size, agent_size, vhost_size};
+  int used = 0;
+  for (int f = 0; f < packed_fields; ++f) {
+    const size_t n = strnlen(fields[f], sizes[f] - 1);
+    std::memcpy(to + used, fields[f], n);
+    to[used + static_cast<int>(n)] = '\0';
+    length[f] = static_cast<uint16_t>(n);
+    used += static_cast<int>(n) + 1;
+  }
+  return used;
+}
+
+// The packed fields back into a record, each with its NUL.
+void unpack_record(const char* from, const uint16_t (&length)[packed_fields], LogRecord& rec) {
+  char* const fields[packed_fields] = {rec.host,     rec.date_text, rec.url,
+                                       rec.referrer, rec.agent,     rec.vhost};
+  for (int f = 0; f < packed_fields; ++f) {
+    const size_t n = length[f];
+    std::memcpy(fields[f], from, n + 1);
+    from += n + 1;
+  }
+}
+
+// The worker parses into a record of its own (rec, in its cache) and packs the result
+// into the chunk.
+void parse_chunk(chunk& c, LogRecord& rec) {
+  int packed = 0;
   for (int i = 0; i < c.count; ++i) {
-    parsed_line& out = c.lines[i];
+    ring_line& out = c.line(i);
     out.job = site_job{};
-    out.defer = sites_elsewhere ? &out.job : nullptr;
     if (out.overlong) continue;
     char* line = const_cast<char*>(out.line);
     const bool first = out.header;
     out.header = false;
-    out.shaped = parse_fields(line, out.rec, out.notes) != 0;
+    out.shaped = parse_fields(line, rec, out.notes) != 0;
     if (out.shaped)
-      record_prepare(out.rec, out.prep);
+      record_prepare(rec, out.prep);
     else
       out.header = first && std::strncmp(line, "format=", 7) == 0;
+    out.status = rec.status;
+    out.bytes = rec.bytes;
+    out.packed_at = packed;
+    packed += pack_record(rec, c.packed + packed, out.length);
   }
 }
 
 void worker(pipeline& p) {
+  LogRecord rec;
   for (;;) {
     chunk* c;
     {
@@ -232,7 +295,7 @@ void worker(pipeline& p) {
       c->state = chunk_parsing;
       ++p.claimed;
     }
-    parse_chunk(*c, p.sites_elsewhere);
+    parse_chunk(*c, rec);
     {
       std::lock_guard<std::mutex> hold(p.lock);
       c->state = chunk_parsed;
@@ -280,9 +343,10 @@ void site_worker(pipeline& p) {
     while (done < target) {
       chunk& c = slot(p, sequence);
       if (at + slot_lookahead < c.count && done + slot_lookahead < target)
-        prefetch_sites(c.lines[at + slot_lookahead]);
-      const parsed_line& line = c.lines[at];
-      if (line.job.add || line.job.group != nullptr) run_site_job(line.rec, line.prep, line.job);
+        prefetch_sites(c.line(at + slot_lookahead));
+      const ring_line& line = c.line(at);
+      if (line.job.add || line.job.group != nullptr)
+        run_site_job(c.packed + line.packed_at, line.prep.host_key, line.job);
       ++done;
       if (++at == c.count) {
         release_chunk(p, c, false);
@@ -335,7 +399,12 @@ bool map_ring(pipeline& p, size_t count) {
   void* piece = piece_alloc(bytes, false);
   if (piece == nullptr) return false;
   p.ring = static_cast<chunk*>(piece);
-  for (size_t i = 0; i < count; ++i) new (&p.ring[i]) chunk;
+  for (size_t i = 0; i < count; ++i) {
+    chunk& c = p.ring[i];
+    c.state = chunk_free;
+    c.count = 0;
+    c.owners = 0;
+  }
   p.ring_size = count;
   p.ring_bytes = bytes;
   return true;
@@ -343,7 +412,6 @@ bool map_ring(pipeline& p, size_t count) {
 
 void unmap_ring(pipeline& p) {
   if (p.ring == nullptr) return;
-  for (size_t i = 0; i < p.ring_size; ++i) p.ring[i].~chunk();
   piece_free(p.ring, p.ring_bytes);
   p.ring = nullptr;
   p.ring_size = 0;
@@ -396,6 +464,33 @@ bool read_ahead_start(int workers) {
   return true;
 }
 
+namespace {
+
+// Hands line i of the chunk held to the main thread: its fields copied into the
+// main thread's own line.
+parsed_line* hand_out(pipeline& p, chunk& c, int i) {
+  const ring_line& r = c.line(i);
+  parsed_line& out = p.current;
+  out.line = r.line;
+  out.overlong = r.overlong;
+  out.shaped = r.shaped;
+  out.header = r.header;
+  out.defer = p.sites_elsewhere ? &c.line(i).job : nullptr;
+  out.log = r.log;
+  out.log_line = r.log_line;
+  if (!r.overlong) {
+    out.notes = r.notes;
+    if (r.shaped) out.prep = r.prep;
+    out.rec.status = r.status;
+    out.rec.bytes = r.bytes;
+    unpack_record(c.packed + r.packed_at, r.length, out.rec);
+  }
+  ++p.returned;
+  return &out;
+}
+
+}  // namespace
+
 parsed_line* read_ahead_next() {
   if (active == nullptr) return nullptr;
   pipeline& p = *active;
@@ -407,11 +502,11 @@ parsed_line* read_ahead_next() {
     if (p.next_line < c.count) {
       // A worker on another processor wrote the lines: start moving the parts the
       // accounting reads of a line a few ahead into this processor's cache.
-      if (p.next_line + lookahead < c.count) prefetch_line(c.lines[p.next_line + lookahead]);
+      if (p.next_line + lookahead < c.count)
+        prefetch_line(c, c.line(p.next_line + lookahead));
       if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
-        prefetch_sites(c.lines[p.next_line + slot_lookahead]);
-      ++p.returned;
-      return &c.lines[p.next_line++];
+        prefetch_sites(c.line(p.next_line + slot_lookahead));
+      return hand_out(p, c, p.next_line++);
     }
     // The chunk is used up: the site thread gets to the end of it, then the reader
     // may fill it again.
@@ -429,8 +524,8 @@ parsed_line* read_ahead_next() {
   chunk& c = slot(p, p.consumed);
   c.state = chunk_accounting;
   c.owners = p.sites_elsewhere ? 2 : 1;
-  ++p.returned;
-  return &c.lines[p.next_line++];
+  hold.unlock();
+  return hand_out(p, c, p.next_line++);
 }
 
 void read_ahead_stop() {

@@ -13,15 +13,14 @@
 #include "intake/parser.h"
 #include "intake/record.h"
 
-// What the main thread reads and writes of a line comes first, so that it shares the
-// few cache lines the main thread fetches ahead.
+// A line as the main thread takes it: copied out of the ring into the main thread's own
+// memory, so that the accounting reads and writes only this processor's cache lines.
 struct parsed_line {
   const char* line = nullptr;  // the split line (valid until the next read_ahead_next)
   bool overlong = false;       // the read filled the line buffer; the rest was dropped
   bool shaped = false;         // parse_fields found the shape of a log line
   bool header = false;         // not shaped, the log's first line, begins "format="
-  site_job* defer = nullptr;   // &job when the site thread runs (for record_account)
-  site_job job;                // the site adds handed to the site thread
+  site_job* defer = nullptr;   // the line's site job in the ring when the site thread runs
   record_prep prep;            // when shaped
   parse_notes notes;
   LogRecord rec;               // when shaped

@@ -566,7 +566,7 @@ inline void count_record(LogRecord& rec, const record_prep& prep, const record_d
   job.files = files;
   job.bytes = bytes;
   if (defer == nullptr) {
-    run_site_job(rec, prep, job);
+    run_site_job(rec.host, prep.host_key, job);
   } else {
     *defer = job;
   }
@@ -612,7 +612,7 @@ inline void count_groups(const LogRecord& rec, const record_prep& prep, uint32_t
     group.bytes = bytes;
     group.group = g;
     if (defer == nullptr) {
-      run_site_job(rec, prep, group);
+      run_site_job(rec.host, prep.host_key, group);
     } else {
       defer->group = g;
     }
@@ -664,14 +664,14 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   return record_counted;
 }
 
-void run_site_job(const LogRecord& rec, const record_prep& prep, const site_job& job) {
+void run_site_job(const char* host, const name_key& host_key, const site_job& job) {
   if (job.add) {
-    if (hnode_add(rec.host, prep.host_key, flag_plain, 1, job.files, job.bytes, sites_today,
+    if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, sites_today,
                   day_site_table) != 0)
-      console_error("%s %s\n", msg_add_day_site_error, rec.host);
-    if (hnode_add(rec.host, prep.host_key, flag_plain, 1, job.files, job.bytes, total_sites,
+      console_error("%s %s\n", msg_add_day_site_error, host);
+    if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, total_sites,
                   site_table) != 0)
-      console_error("%s %s\n", msg_add_site_error, rec.host);
+      console_error("%s %s\n", msg_add_site_error, host);
   }
   if (job.group != nullptr) {
     // A group entry is never counted: the counter only takes the add's argument.

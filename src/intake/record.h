@@ -60,5 +60,6 @@ struct LogRecord;
 void record_prepare(LogRecord& rec, record_prep& prep);
 // With defer, the site adds are written into it instead of being made here.
 record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer = nullptr);
-// Makes the site adds of a job, as record_account would have made them.
-void run_site_job(const LogRecord& rec, const record_prep& prep, const site_job& job);
+// Makes the site adds of a job for the record's host (with its key from record_prepare),
+// as record_account would have made them.
+void run_site_job(const char* host, const name_key& host_key, const site_job& job);
