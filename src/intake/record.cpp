@@ -27,18 +27,19 @@ void (*site_sync)() = nullptr;
 
 namespace {
 
-// url_char_ok as a table, built once from it.
+// url_char_ok as a table, made when compiling: the worker threads read it for every
+// line, and a table built at its first use would have them read its guard too, which
+// may share a cache line with data the main thread writes for every line.
 struct url_chars {
   bool ok[256];
-  url_chars() {
+  constexpr url_chars() : ok() {
     for (int c = 0; c < 256; ++c) ok[c] = url_char_ok(c) != 0;
   }
 };
 
-const url_chars& allowed() {
-  static const url_chars table;
-  return table;
-}
+constexpr url_chars url_char_table;
+
+constexpr const url_chars& allowed() { return url_char_table; }
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

@@ -4,25 +4,6 @@
 
 #include <cstring>
 
-int url_char_ok(int c) {
-  if (c >= 'a' && c <= 'z') return 1;
-  if (c >= 'A' && c <= 'Z') return 1;
-  if (c >= '0' && c <= '9') return 1;
-  switch (c) {
-    case ':':
-    case '/':
-    case '\\':
-    case '.':
-    case '-':
-    case '_':
-    case '@':
-    case '~':
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 int hex_digit_value(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
