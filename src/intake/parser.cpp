@@ -1,10 +1,9 @@
 // The log line parser: owns line_buffer, line_copy and log_record, splits a line in
 // place and copies its fields into the record with their fixed limits.
 // Runs once per log line: no allocation, one pass over the line for the split (after
-// its length is taken), and
-// the fields are only ever cleared by their first byte. Every read and write stays
-// inside line_buffer up to its terminating NUL and inside the record's fields,
-// whatever bytes the line holds.
+// its length is taken), and the fields are only ever cleared by their first byte.
+// Every read and write stays inside line_buffer up to its terminating NUL and inside
+// the record's fields, whatever bytes the line holds.
 #include "intake/parser.h"
 
 #include <cstring>

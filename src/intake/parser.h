@@ -28,7 +28,7 @@ struct LogRecord {
 extern LogRecord log_record;
 
 // In-place splitting of line_buffer (or of another line): blanks outside quotes,
-// brackets and parentheses become NUL.
+// brackets and parentheses become NUL. parse_fields splits the same way.
 void split_fields();
 void split_fields(char* line);
 

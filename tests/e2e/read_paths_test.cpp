@@ -1,7 +1,8 @@
 // The two read loops give the same run: the same pages, charts, history, state and
 // console, byte for byte, whether the lines are read one by one (TALLYVANE_WORKERS=0)
 // or parsed ahead on worker threads, with the site adds on the site thread or, when a
-// site group is longer than a site name, on the main thread.
+// site group is longer than a site name, on the main thread; and with the format reader
+// filling the virtual host that a VirtualHost rule selects by.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,6 +72,18 @@ const char rules[] =
     "IncludeSite 10.0.0.1\n"
     "TopSites 20\n";
 
+// The log as a shared server writes it: every line behind one of two virtual hosts.
+std::string behind_virtual_hosts(const std::string& log) {
+  std::string out;
+  size_t at = 0;
+  for (int n = 0; at < log.size(); ++n) {
+    const size_t end = log.find('\n', at);
+    out += (n % 3 == 0 ? "www.b.org:80 " : "www.a.org:443 ") + log.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  return out;
+}
+
 // What a run leaves: its console (the summary line's time masked), its status and every
 // file it wrote (the pages' generation time masked).
 std::string run_with_workers(const char* workers, const std::string& log, const std::string& config) {
@@ -91,10 +104,23 @@ std::string run_with_workers(const char* workers, const std::string& log, const 
 }
 
 TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
-  const std::string log = three_month_log();
+  const std::string plain = three_month_log();
+  const std::string shared = behind_virtual_hosts(plain);
   const std::string long_group = "GroupSite " + std::string(70, 'g') + "\n";
-  for (const std::string& config : {std::string(rules), std::string(rules) + long_group}) {
-    SCOPED_TRACE(config.size() > sizeof rules ? "site adds on the main thread" : "site thread");
+  const struct {
+    const char* name;
+    const std::string& log;
+    std::string config;
+  } cases[] = {
+      {"site thread", plain, rules},
+      {"site adds on the main thread", plain, std::string(rules) + long_group},
+      {"format reader, one virtual host", shared,
+       std::string(rules) + "LogFormat vhost_combined\nVirtualHost www.a.org\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& log = c.log;
+    const std::string& config = c.config;
     const std::string by_line = run_with_workers("0", log, config);
     EXPECT_NE(by_line.find("== usage_0324.html"), std::string::npos);
     EXPECT_NE(by_line.find("== tallyvane.current"), std::string::npos);
