@@ -22,6 +22,7 @@
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "intake/processors.h"
+#include "stats/model.h"
 #include "stats/tables.h"
 
 namespace {
@@ -119,7 +120,15 @@ struct pipeline {
 
   // Written by the main thread, read by the site thread: the lines the main thread has
   // finished (release and acquire, so their site jobs are visible to the site thread).
-  std::atomic<long> published{0};
+  alignas(64) std::atomic<long> published{0};
+
+  // The site thread's own between two calls of site_sync, which adds them to
+  // sites_today and total_sites while the site thread waits: the new sites it counted.
+  // They sit on a cache line of their own; the two counters of the model lie beside
+  // counters the main thread raises for every line.
+  alignas(64) uint32_t new_day_sites = 0;
+  uint32_t new_month_sites = 0;
+  alignas(64) char end_of_site_counts = 0;
 };
 
 pipeline* active = nullptr;
@@ -346,7 +355,8 @@ void site_worker(pipeline& p) {
         prefetch_sites(c.line(at + slot_lookahead));
       const ring_line& line = c.line(at);
       if (line.job.add || line.job.group != nullptr)
-        run_site_job(c.packed + line.packed_at, line.prep.host_key, line.job);
+        run_site_job(c.packed + line.packed_at, line.prep.host_key, line.job, p.new_day_sites,
+                     p.new_month_sites);
       ++done;
       if (++at == c.count) {
         release_chunk(p, c, false);
@@ -370,6 +380,11 @@ void wait_for_site_thread() {
   wake_one(p.site_wait);
   wait_for(p.main_wait, hold,
            [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
+  // The site thread waits now, and wrote its counts before it said so under the lock.
+  sites_today += p.new_day_sites;
+  total_sites += p.new_month_sites;
+  p.new_day_sites = 0;
+  p.new_month_sites = 0;
 }
 
 // Group entries of sites longer than a site name can be are cut with a warning when

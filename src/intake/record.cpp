@@ -567,7 +567,7 @@ inline void count_record(LogRecord& rec, const record_prep& prep, const record_d
   job.files = files;
   job.bytes = bytes;
   if (defer == nullptr) {
-    run_site_job(rec.host, prep.host_key, job);
+    run_site_job(rec.host, prep.host_key, job, sites_today, total_sites);
   } else {
     *defer = job;
   }
@@ -613,7 +613,7 @@ inline void count_groups(const LogRecord& rec, const record_prep& prep, uint32_t
     group.bytes = bytes;
     group.group = g;
     if (defer == nullptr) {
-      run_site_job(rec.host, prep.host_key, group);
+      run_site_job(rec.host, prep.host_key, group, sites_today, total_sites);
     } else {
       defer->group = g;
     }
@@ -665,12 +665,13 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   return record_counted;
 }
 
-void run_site_job(const char* host, const name_key& host_key, const site_job& job) {
+void run_site_job(const char* host, const name_key& host_key, const site_job& job,
+                  uint32_t& day_sites, uint32_t& month_sites) {
   if (job.add) {
-    if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, sites_today,
+    if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, day_sites,
                   day_site_table) != 0)
       console_error("%s %s\n", msg_add_day_site_error, host);
-    if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, total_sites,
+    if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, month_sites,
                   site_table) != 0)
       console_error("%s %s\n", msg_add_site_error, host);
   }

@@ -61,5 +61,7 @@ void record_prepare(LogRecord& rec, record_prep& prep);
 // With defer, the site adds are written into it instead of being made here.
 record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job* defer = nullptr);
 // Makes the site adds of a job for the record's host (with its key from record_prepare),
-// as record_account would have made them.
-void run_site_job(const char* host, const name_key& host_key, const site_job& job);
+// as record_account would have made them, counting the new sites of the day and of the
+// month in the two counters given (record_account gives sites_today and total_sites).
+void run_site_job(const char* host, const name_key& host_key, const site_job& job,
+                  uint32_t& day_sites, uint32_t& month_sites);
