@@ -150,8 +150,9 @@ constexpr int slot_lookahead = 8;
 // with many distinct sites they are spread over a large array and miss the cache. The
 // keys were written by a worker, so they are read from the line only here, a few lines
 // after prefetch_line asked for them.
-void prefetch_sites(const ring_line& line) {
+void prefetch_sites(const chunk& c, const ring_line& line) {
   if (!line.shaped || !line.prep.date_ok) return;
+  __builtin_prefetch(c.packed + line.packed_at);  // the host, which the adds compare
   hnode_prefetch(nullptr, line.prep.host_key, site_table);
   hnode_prefetch(nullptr, line.prep.host_key, day_site_table);
 }
@@ -352,7 +353,7 @@ void site_worker(pipeline& p) {
     while (done < target) {
       chunk& c = slot(p, sequence);
       if (at + slot_lookahead < c.count && done + slot_lookahead < target)
-        prefetch_sites(c.line(at + slot_lookahead));
+        prefetch_sites(c, c.line(at + slot_lookahead));
       const ring_line& line = c.line(at);
       if (line.job.add || line.job.group != nullptr)
         run_site_job(c.packed + line.packed_at, line.prep.host_key, line.job, p.new_day_sites,
@@ -520,7 +521,7 @@ parsed_line* read_ahead_next() {
       if (p.next_line + lookahead < c.count)
         prefetch_line(c, c.line(p.next_line + lookahead));
       if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
-        prefetch_sites(c.line(p.next_line + slot_lookahead));
+        prefetch_sites(c, c.line(p.next_line + slot_lookahead));
       return hand_out(p, c, p.next_line++);
     }
     // The chunk is used up: the site thread gets to the end of it, then the reader
