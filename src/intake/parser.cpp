@@ -23,24 +23,11 @@ LogRecord log_record;
 
 namespace {
 
-// Characters the split has to look at (the line's end is known, so NUL is not one).
-constexpr bool special_char(unsigned char c) {
-  return c == ' ' || c == '"' || c == '(' || c == ')' || c == '[' || c == ']';
-}
-
-struct char_class {
-  bool special[256];
-  constexpr char_class() : special() {
-    for (int c = 0; c < 256; ++c) special[c] = special_char(static_cast<unsigned char>(c));
-  }
-};
-
-constexpr char_class split_class;
-
 // The split looks at the line sixteen bytes at a time, through two masks: bit i set
-// where byte i is a blank, and where it is one of the other special characters. Runs
-// of ordinary characters cost one step a block, and the blanks between two other
-// special characters are settled together.
+// where byte i is a blank, and where it is one of the other characters that matter
+// (quote, parentheses, brackets; the line's end is known, so NUL is not one). Runs
+// of ordinary characters cost one step a block, and the blanks between two of the
+// others are settled together.
 constexpr int block = 16;
 
 struct block_masks {
