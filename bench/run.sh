@@ -359,6 +359,17 @@ run_goaccess() {  # run_goaccess LOG REP
 
 warm() { cat "${LOGFILE[$1]}" >/dev/null; }  # every tool reads from the page cache
 
+# An untimed Tallyvane run after each analog run: the first process after analog's
+# exit pays about 0.2 s more system time while the kernel takes back analog's hundreds
+# of megabytes, and without this run that process would always be the next timed
+# Tallyvane run.
+settle() {  # settle LOG
+    [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ] || return 0
+    local out=$WORK/out/settle
+    rm -rf "$out" && mkdir -p "$out"
+    "$TV" -Q -o "$out" "${LOGFILE[$1]}" >/dev/null 2>&1 || true
+}
+
 TV_FAILED=0
 if [ "$REPORT_ONLY" -eq 1 ]; then
     # The figures of the last measuring run, from the time files it left behind.
@@ -395,6 +406,7 @@ for log in $ALL_LOGS; do
         if [ "$peers" -eq 1 ] && [ "$analog_ok" -eq 1 ] && { [ "$log" != log4 ] || [ "$rep" -eq 1 ]; }; then
             say "analog $log run $rep"
             run_analog "$log" "$rep" || { STATUS_NOTE+=("analog did not finish on $log."); analog_ok=0; }
+            settle "$log"
         fi
         if [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ]; then
             say "tallyvane $log run $rep, pinned to processor $PIN_CPU"
@@ -404,6 +416,7 @@ for log in $ALL_LOGS; do
         if [ "$peers" -eq 1 ] && [ "$analog_ok" -eq 1 ] && { [ "$log" != log4 ] || [ "$rep" -eq 1 ]; }; then
             say "analog $log run $rep, pinned to processor $PIN_CPU"
             pinned run_analog "$log" "$rep" analog_pinned || { STATUS_NOTE+=("analog did not finish pinned on $log."); analog_ok=0; }
+            settle "$log"
         fi
     done
     PEER_TIMEOUT=
