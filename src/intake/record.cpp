@@ -180,7 +180,8 @@ char* first_occurrence(char* text, size_t n, const char* needle) {
 // meets the first '%' (nothing before it changes), since '%' is not a URL character.
 // For a request with a method, the move of the URL to the field's start is that pass
 // up to the first character that is not a URL character; the rest is moved after it.
-void normalise_url(char* url) {
+// Gives the length of the URL it leaves.
+size_t normalise_url(char* url) {
   constexpr size_t none = static_cast<size_t>(-1);
   const bool* ok = allowed().ok;
   bool decoded = false;  // nothing left to decode
@@ -243,28 +244,33 @@ void normalise_url(char* url) {
   url[i] = '\0';
   if (i == 0) {
     set_slash(url);
-    return;
+    return 1;
   }
 
   for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
     char* hit = first_occurrence(url, i, alias->name);
     if (hit != nullptr && (hit == url || hit[-1] == '/')) {
       *hit = '\0';
-      if (url[0] == '\0') set_slash(url);
-      break;
+      if (url[0] == '\0') {
+        set_slash(url);
+        return 1;
+      }
+      return static_cast<size_t>(hit - url);
     }
   }
+  return i;
 }
 
 // The referrer without its quotes, decoded, cut at the first character a URL may
 // not hold ("-" when nothing is left), scheme and host in small letters, at most
 // 255 characters. Worked on behind the opening quote and moved to the field's
 // start once, at its final length. As for the URL, decoding starts where the cut
-// would fall on a '%'.
-void normalise_referrer(char* field) {
+// would fall on a '%'. field_length is the field's length as it comes; gives the
+// length of the referrer it leaves.
+size_t normalise_referrer(char* field, size_t field_length) {
   char* ref = field;
   if (field[0] == '"') {
-    const size_t len = std::strlen(field);
+    const size_t len = field_length;
     if (len < 2) {
       field[0] = '\0';
     } else {
@@ -307,6 +313,7 @@ void normalise_referrer(char* field) {
     len = 255;
   }
   if (ref != field) std::memmove(field, ref, len + 1);
+  return len;
 }
 
 inline bool listed(const nlist* list, const char* text) {
@@ -388,17 +395,20 @@ inline bool recall(remembered_name<N>& m, char (&field)[N], name_key& key) {
   return true;
 }
 
+// Remembers field's raw text and gives its length.
 template <size_t N>
-inline void remember_raw(remembered_name<N>& m, const char (&field)[N]) {
+inline size_t remember_raw(remembered_name<N>& m, const char (&field)[N]) {
   const size_t length = strnlen(field, N - 1);
   std::memcpy(m.raw, field, length);
   m.raw[length] = '\0';
   m.raw_length = static_cast<int>(length);
+  return length;
 }
 
+// Remembers field's normalised text, of the given length, with its key.
 template <size_t N>
-inline void remember_text(remembered_name<N>& m, const char (&field)[N], const name_key& key) {
-  const size_t length = strnlen(field, N - 1);
+inline void remember_text(remembered_name<N>& m, const char (&field)[N], size_t length,
+                          const name_key& key) {
   std::memcpy(m.text, field, length);
   m.text[length] = '\0';
   m.length = static_cast<int>(length);
@@ -421,20 +431,18 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
 
   prepare_memo& m = memo;
   if (!recall(m.host, rec.host, prep.host_key)) {
-    remember_raw(m.host, rec.host);
-    for (char* h = rec.host; *h != '\0'; ++h) *h = lower(*h);
-    prep.host_key = hnode_key(rec.host);
-    remember_text(m.host, rec.host, prep.host_key);
+    const size_t length = remember_raw(m.host, rec.host);
+    for (size_t i = 0; i < length; ++i) rec.host[i] = lower(rec.host[i]);
+    prep.host_key = hnode_key(rec.host, length);
+    remember_text(m.host, rec.host, length, prep.host_key);
   }
 
-  normalise_url(rec.url);
-  prep.url_key = unode_key(rec.url);
+  prep.url_key = unode_key(rec.url, normalise_url(rec.url));
 
   if (!recall(m.referrer, rec.referrer, prep.referrer_key)) {
-    remember_raw(m.referrer, rec.referrer);
-    normalise_referrer(rec.referrer);
-    prep.referrer_key = rnode_key(rec.referrer);
-    remember_text(m.referrer, rec.referrer, prep.referrer_key);
+    const size_t length = normalise_referrer(rec.referrer, remember_raw(m.referrer, rec.referrer));
+    prep.referrer_key = rnode_key(rec.referrer, length);
+    remember_text(m.referrer, rec.referrer, length, prep.referrer_key);
   }
 
   if (m.agent_level != MangleAgents) {
@@ -446,7 +454,7 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     if (MangleAgents != 0) shorten_agent(rec.agent, MangleAgents);
     if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
     prep.agent_key = anode_key(rec.agent);
-    remember_text(m.agent, rec.agent, prep.agent_key);
+    remember_text(m.agent, rec.agent, strnlen(rec.agent, agent_size - 1), prep.agent_key);
   }
 }
 

@@ -45,3 +45,12 @@ inline name_key key_of(const char* name) {
   const size_t length = cut ? limit : n;
   return {chain_hash(name, length), static_cast<uint32_t>(length), cut};
 }
+
+// key_of<limit> of a name whose length is known: the first length bytes of name,
+// none of them a NUL.
+template <size_t limit>
+inline name_key key_of_length(const char* name, size_t length) {
+  const bool cut = length > limit;
+  const size_t stored = cut ? limit : length;
+  return {chain_hash(name, stored), static_cast<uint32_t>(stored), cut};
+}

@@ -56,6 +56,14 @@ name_key rnode_key(const char* name) {
   return key_of<rnode_name_limit>(name);
 }
 
+name_key hnode_key(const char* name, size_t length) { return key_of_length<hnode_name_limit>(name, length); }
+name_key unode_key(const char* name, size_t length) { return key_of_length<unode_name_limit>(name, length); }
+
+name_key rnode_key(const char* name, size_t length) {
+  if (length > 0 && name[0] == '-') return direct_request_key;
+  return key_of_length<rnode_name_limit>(name, length);
+}
+
 // ---------------------------------------------------------------------------------
 // What differs between the record kinds.
 

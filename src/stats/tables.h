@@ -122,6 +122,11 @@ name_key hnode_key(const char* name);
 name_key unode_key(const char* name);
 name_key rnode_key(const char* name);
 name_key anode_key(const char* name);
+// The same for a name whose length is known (its first length bytes, none a NUL),
+// without measuring it again.
+name_key hnode_key(const char* name, size_t length);
+name_key unode_key(const char* name, size_t length);
+name_key rnode_key(const char* name, size_t length);
 
 // The add operations and the prefetch with the name's key made beforehand: the same
 // results, records, flags, counters and warnings as the plain ones, without hashing
