@@ -30,10 +30,21 @@ namespace {
 // url_char_ok as a table, made when compiling: the worker threads read it for every
 // line, and a table built at its first use would have them read its guard too, which
 // may share a cache line with data the main thread writes for every line.
+// kind, for the URL's scan: 0 for a character a URL may not hold, else url_ok with
+// url_capital for A to Z and url_colon for ':', so that one look-up per character
+// settles all three.
+constexpr unsigned char url_ok = 1, url_capital = 2, url_colon = 4;
+
 struct url_chars {
   bool ok[256];
-  constexpr url_chars() : ok() {
-    for (int c = 0; c < 256; ++c) ok[c] = url_char_ok(c) != 0;
+  unsigned char kind[256];
+  constexpr url_chars() : ok(), kind() {
+    for (int c = 0; c < 256; ++c) {
+      ok[c] = url_char_ok(c) != 0;
+      kind[c] = !ok[c] ? 0
+                       : static_cast<unsigned char>(url_ok | (c >= 'A' && c <= 'Z' ? url_capital : 0) |
+                                                    (c == ':' ? url_colon : 0));
+    }
   }
 };
 
@@ -183,11 +194,11 @@ char* first_occurrence(char* text, size_t n, const char* needle) {
 // Gives the length of the URL it leaves.
 size_t normalise_url(char* url) {
   constexpr size_t none = static_cast<size_t>(-1);
-  const bool* ok = allowed().ok;
+  const unsigned char* kind = allowed().kind;
   bool decoded = false;  // nothing left to decode
   size_t i = 0;
   size_t scheme = none;  // where the first "://" starts
-  bool capitals = false;
+  unsigned seen = 0;     // the kinds of the characters scanned, or-ed
   if (url[0] != '\0' && url[1] == '-') {
     url[0] = '-';
     url[1] = '\0';
@@ -198,11 +209,11 @@ size_t normalise_url(char* url) {
     char* d = url;
     // URL characters end at a blank, a quote or the end, which are none.
     for (;;) {
-      const unsigned char c = static_cast<unsigned char>(*b);
-      if (!ok[c]) break;
-      if (c == ':' && scheme == none && b[1] == '/' && b[2] == '/')
+      const unsigned k = kind[static_cast<unsigned char>(*b)];
+      if (k == 0) break;
+      if ((k & url_colon) != 0 && scheme == none && b[1] == '/' && b[2] == '/')
         scheme = static_cast<size_t>(d - url);
-      capitals |= c >= 'A' && c <= 'Z';
+      seen |= k;
       *d++ = *b++;
     }
     i = static_cast<size_t>(d - url);
@@ -218,7 +229,8 @@ size_t normalise_url(char* url) {
   auto scheme_at = [url](size_t k) { return url[k] == ':' && url[k + 1] == '/' && url[k + 2] == '/'; };
   for (;;) {
     const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!ok[c]) {
+    const unsigned k = kind[c];
+    if (k == 0) {
       if (c != '%' || decoded) break;
       decode_percent(url + i);
       decoded = true;
@@ -227,10 +239,11 @@ size_t normalise_url(char* url) {
       if (scheme == none && i >= 1 && scheme_at(i - 1)) scheme = i - 1;
       continue;
     }
-    if (c == ':' && scheme == none && scheme_at(i)) scheme = i;
-    capitals |= c >= 'A' && c <= 'Z';
+    if ((k & url_colon) != 0 && scheme == none && scheme_at(i)) scheme = i;
+    seen |= k;
     ++i;
   }
+  const bool capitals = (seen & url_capital) != 0;
   // A "://" that starts at or after the cut still puts everything before it into small
   // letters; it is looked for in the decoded rest only when there are capitals.
   if (capitals && scheme == none && url[i] != '\0') {
