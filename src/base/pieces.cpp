@@ -47,6 +47,29 @@ void piece_free(void* piece, size_t bytes) {
   std::free(piece);
 }
 
+void* sparse_alloc(size_t bytes) {
+#if defined(__linux__)
+  void* piece = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (piece == MAP_FAILED) return nullptr;
+#ifdef MADV_NOHUGEPAGE
+  madvise(piece, bytes, MADV_NOHUGEPAGE);
+#endif
+  return piece;
+#else
+  return std::calloc(1, bytes);
+#endif
+}
+
+void sparse_free(void* piece, size_t bytes) {
+  if (piece == nullptr) return;
+#if defined(__linux__)
+  munmap(piece, bytes);
+#else
+  (void)bytes;
+  std::free(piece);
+#endif
+}
+
 namespace {
 
 struct warm_request {

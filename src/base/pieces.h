@@ -27,6 +27,12 @@ void* piece_alloc(size_t bytes, bool zero);
 // Gives back a piece of bytes from piece_alloc (nullptr: nothing).
 void piece_free(void* piece, size_t bytes);
 
+// bytes of zero-filled storage on small pages, of which only the pages written take
+// memory: for buffers sized for a worst case that is seldom reached. nullptr when
+// memory is exhausted. sparse_free gives it back (nullptr: nothing).
+void* sparse_alloc(size_t bytes);
+void sparse_free(void* piece, size_t bytes);
+
 // Has a mapped piece's pages faulted in on the background thread, ahead of their first
 // use. Faulting in never changes what a page holds, so the caller may use the piece
 // meanwhile; a request that cannot be taken (no thread, queue full, a piece that is not

@@ -405,6 +405,28 @@ inline int read_line(log_stream& in, char* buf, int max) {
   return static_cast<int>(n);
 }
 
+// Up to room bytes of the stream's text into buf, whatever lines they hold: first what
+// the block holds, then, for a plain source, one read straight into buf (the caller's
+// memory takes the kernel's copy, and the bytes are in the cache of the processor that
+// reads them), else the next decoded block.
+size_t read_block(log_stream& in, char* buf, size_t room) {
+  if (!in.is_open || room == 0) return 0;
+  if (in.pos == in.end) {
+    if (in.text_done) return 0;
+    if (in.kind == source_kind::plain) {
+      const size_t got = in.source_eof ? 0 : read_source(in, reinterpret_cast<unsigned char*>(buf), room);
+      if (got == 0) in.text_done = true;
+      return got;
+    }
+    if (!fill(in)) return 0;
+  }
+  size_t take = in.end - in.pos;
+  if (take > room) take = room;
+  std::memcpy(buf, in.block + in.pos, take);
+  in.pos += take;
+  return take;
+}
+
 void drop_rest(log_stream& in, char* buf, int max, void (*echo)(const char* text, bool last)) {
   while (const int length = read_line(in, buf, max)) {
     const bool last = length < max - 1;
@@ -428,6 +450,8 @@ bool log_open_memory(const void* bytes, size_t size) {
 }
 
 int log_read_line(char* buf, int max) { return read_line(in, buf, max); }
+
+size_t log_read_block(char* buf, size_t room) { return read_block(in, buf, room); }
 
 void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last)) {
   drop_rest(in, buf, max, echo);

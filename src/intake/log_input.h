@@ -26,6 +26,11 @@ int log_read_line(char* buf, int max);
 // of characters: NUL bytes in the line do not shorten it.
 void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last) = nullptr);
 
+// The next bytes of the log's text, up to room of them, into buf, cut anywhere (the
+// caller finds the lines); 0 at the end of the input. Reads and log_read_line may be
+// mixed: each takes up where the other stopped.
+size_t log_read_block(char* buf, size_t room);
+
 // Closes a named log file and releases the read buffers (safe to call twice).
 void log_close();
 

@@ -1,5 +1,6 @@
 // Parsing ahead of the read loop. The log is cut into chunks of lines that travel
-// through a fixed ring: the reader fills a free chunk, one worker parses it, the main
+// through a fixed ring: a worker takes the input, fills the next free chunk with the
+// log's text and finds its lines, hands the input on and parses the chunk; the main
 // thread accounts for its lines and the site thread, behind it, makes their site adds;
 // the last of the two hands it back. Chunks are consumed in the order they were filled,
 // so the lines come out in log order whichever worker finishes first.
@@ -27,16 +28,23 @@
 
 namespace {
 
-constexpr int chunk_lines = 512;
-constexpr int chunk_text = 256 * 1024;  // room for at least 64 lines of any length
+constexpr int chunk_text = read_ahead_chunk_text;  // room for at least 64 lines of any length
 
-enum chunk_state { chunk_free, chunk_filled, chunk_parsing, chunk_parsed, chunk_accounting };
+enum chunk_state { chunk_free, chunk_filling, chunk_parsing, chunk_parsed, chunk_accounting };
 
 // The record fields as a worker packs them, one after the other with their NULs, in
 // this order; the worst case of a line is every field at its size.
 constexpr int packed_fields = 6;  // host, date, request, referrer, agent, virtual host
 constexpr int packed_max = host_size + date_size + url_size + referrer_size + agent_size +
                            vhost_size;
+
+// A chunk's room, sized for far more than the usual line needs: the ring lies on small
+// pages, so only what is written takes memory. Lines shorter than 32 bytes on average,
+// or packed fields of more than three times the text, leave the chunk's last lines to
+// the main thread. Merged lines are limited by the packed fields' worst case.
+constexpr int chunk_lines = chunk_text / 32;
+constexpr int packed_room = 3 * chunk_text;
+constexpr int merged_lines = packed_room / packed_max;
 
 // What the ring keeps of a line between the threads. The record travels packed: its
 // fields take the bytes they hold, not their sizes, so the main thread and the site
@@ -46,7 +54,7 @@ constexpr int packed_max = host_size + date_size + url_size + referrer_size + ag
 struct ring_line {
   site_job job;  // the site adds handed to the site thread
   record_prep prep;
-  const char* line = nullptr;
+  int text_at = 0;  // merged lines: where the line lies in the chunk's text
   bool overlong = false;
   bool shaped = false;
   bool header = false;
@@ -59,19 +67,28 @@ struct ring_line {
   unsigned long log_line = 0;
 };
 
-// A chunk belongs to one stage at a time, as its state says: the reader fills text,
-// count and the lines' raw fields, a worker parses the lines, the main thread and the
-// site thread account for them. state and owners change only under the pipeline's
-// lock, which hands the rest of the chunk from one stage to the next. The lines are
-// made in place by the reader as it fills them, so a chunk's memory is written only
-// where lines are.
+// A chunk belongs to one stage at a time, as its state says: the worker that holds the
+// input fills text, count and the lines' places in the text, then parses the lines;
+// the main thread and the site thread account for them. state and owners change only
+// under the pipeline's lock, which hands the rest of the chunk from one stage to the
+// next. The lines are made in place as the text is cut, and the ring lies on small
+// pages, so a chunk's memory is taken only where lines, text and packed fields are.
 struct chunk {
   chunk_state state;
   int count;
   int owners;  // while accounting: the main thread, and the site thread when it runs
-  char text[chunk_text];
-  char packed[chunk_lines * packed_max];
+  bool terminated;     // merged lines, each in text with its NUL; else the log's text
+  // The log's text: the end of the chunk's reads (the text after it is the next
+  // chunk's), whether its first read is the log's first line, where the lines left to
+  // the main thread start (cut when none) and whether the reads end inside the dropped
+  // rest of an over-long line.
+  int cut;
+  bool log_start;
+  int rest_at;
+  bool ends_dropping;
   alignas(ring_line) unsigned char line_room[chunk_lines * sizeof(ring_line)];
+  char text[chunk_text];
+  char packed[packed_room];
 
   ring_line& line(int i) { return std::launder(reinterpret_cast<ring_line*>(line_room))[i]; }
 };
@@ -90,7 +107,7 @@ struct pipeline {
   // afterwards, so every thread may read them without the lock: the ring before all
   // threads, sites_elsewhere once the site thread (which does not read it) runs and
   // before the workers start.
-  chunk* ring = nullptr;  // ring_size chunks in one mapping
+  chunk* ring = nullptr;  // ring_size chunks in one mapping of small pages
   size_t ring_size = 0;
   size_t ring_bytes = 0;
   bool sites_elsewhere = false;  // the site thread runs and makes the site adds
@@ -99,22 +116,32 @@ struct pipeline {
   // Guarded by lock: the hand-over of the chunks between the threads, the chunks' state
   // and owners, and who waits for what.
   std::mutex lock;
-  waiters reader_wait;  // a free chunk to fill
-  waiters worker_wait;  // a filled chunk to parse, or the end
+  waiters worker_wait;  // the input free and the next chunk free to fill, or the end
   waiters main_wait;    // the next chunk parsed, the end, or the site adds caught up
   waiters site_wait;    // lines finished by the main thread, or the stop
-  long filled = 0;     // chunks the reader has filled
-  long claimed = 0;    // chunks a worker has taken
+  bool filling = false;  // a worker holds the input and fills chunk filled
+  long filled = 0;     // chunks filled
   long consumed = 0;   // chunks the main thread has finished (it alone writes it, under
                        // the lock, and may read it without)
   bool input_done = false;
   bool stopping = false;
   long sites_done = 0; // lines the site thread has finished
 
+  // The input's, owned by the worker that holds it (filling), handed on under the lock:
+  // the text the last chunk filled left over (the start of a read whose end was not in
+  // it), and whether the log's text has all been read.
+  const char* carry_from = nullptr;
+  int carry_length = 0;
+  bool source_ended = false;
+
   // The main thread's own: the threads, its place in the ring and what it handed out.
   std::vector<std::thread> threads;
   int next_line = 0;   // the main thread's position in chunk (consumed % ring size)
   bool holding = false;
+  int rest_at = 0;           // the next read of the lines left to the main thread
+  bool rest_dropping = false;
+  bool after_overlong = false;  // the chunk before ended inside an over-long line's rest
+  char spare[line_size];
   long returned = 0;   // lines handed to the main thread
   parsed_line current; // the line handed out last
 
@@ -179,65 +206,127 @@ void wake_all(waiters& w) {
   if (w.count > 0) w.cv.notify_all();
 }
 
-void reader(pipeline& p) {
-  long lines_read = 0;
-  for (;;) {
-    chunk* c;
-    {
-      std::unique_lock<std::mutex> hold(p.lock);
-      wait_for(p.reader_wait, hold,
-               [&] { return p.stopping || slot(p, p.filled).state == chunk_free; });
-      if (p.stopping) return;
-      c = &slot(p, p.filled);
-    }
-    c->count = 0;
-    int used = 0;
-    bool ended = false;
-    while (c->count < chunk_lines && used + line_size <= chunk_text) {
-      char* text = c->text + used;
-      line_origin origin;
-      const int length = p.merged ? merge_read_line(text, line_size, origin)
-                                  : log_read_line(text, line_size);
-      if (length == 0) {
-        ended = true;
-        break;
-      }
-      ++lines_read;
-      ring_line& out = *new (&c->line(c->count++)) ring_line;
-      out.line = text;
-      out.overlong = length == line_size - 1;
-      out.shaped = false;
-      // Only the first line (of its own log) can be a header; the worker decides from
-      // the text.
-      out.header = (p.merged ? origin.line : static_cast<unsigned long>(lines_read)) == 1;
-      out.log = origin.log;
-      out.log_line = origin.line;
-      if (out.overlong) {
-        if (p.merged)
-          merge_drop_rest(text, line_size);
-        else
-          log_drop_rest(text, line_size);
-        text[0] = '\0';
-        used += 1;
-      } else {
-        used += length + 1;
-      }
-    }
-    {
-      std::lock_guard<std::mutex> hold(p.lock);
-      if (c->count > 0) {
-        c->state = chunk_filled;
-        ++p.filled;
-        wake_one(p.worker_wait);
-      }
-      if (ended) {
-        p.input_done = true;
-        wake_all(p.worker_wait);
-        wake_one(p.main_wait);
-      }
-    }
-    if (ended) return;
+// Fills the chunk with the next text of the log, read straight into it on the
+// processor that then parses it, and cuts it where a read of log_read_line ends: a read
+// takes up to line_size - 1 bytes, up to and including a newline, so every newline ends
+// one, and past the last newline the reads are line_size - 1 bytes each. The text after
+// the cut (less than a read, without a newline) begins the next chunk. true once the
+// input has ended and all of it is in a chunk.
+bool fill_text(pipeline& p, chunk& c, long sequence) {
+  c.count = 0;
+  c.terminated = false;
+  c.log_start = sequence == 0;
+  int used = 0;
+  if (p.carry_length > 0) {
+    std::memcpy(c.text, p.carry_from, static_cast<size_t>(p.carry_length));
+    used = p.carry_length;
   }
+  while (used < chunk_text && !p.source_ended) {
+    const size_t got = log_read_block(c.text + used, static_cast<size_t>(chunk_text - used));
+    if (got == 0)
+      p.source_ended = true;
+    else
+      used += static_cast<int>(got);
+  }
+  int cut = used;
+  if (!p.source_ended) {
+    const void* newline = memrchr(c.text, '\n', static_cast<size_t>(used));
+    const int after =
+        newline != nullptr ? static_cast<int>(static_cast<const char*>(newline) - c.text) + 1 : 0;
+    cut = after + (used - after) / (line_size - 1) * (line_size - 1);
+  }
+  c.cut = cut;
+  p.carry_from = c.text + cut;
+  p.carry_length = used - cut;
+  return p.source_ended && p.carry_length == 0;
+}
+
+// With several logs merged, the chunk takes whole lines from the merge, each with its
+// log and its line number there, as many as the packed fields' worst case leaves room
+// for. true once the merge has ended.
+bool fill_lines(chunk& c) {
+  c.count = 0;
+  c.terminated = true;
+  c.cut = 0;
+  int used = 0;
+  while (c.count < merged_lines && used + line_size <= chunk_text) {
+    char* text = c.text + used;
+    line_origin origin;
+    const int length = merge_read_line(text, line_size, origin);
+    if (length == 0) return true;
+    ring_line& out = *new (&c.line(c.count++)) ring_line;
+    out.overlong = length == line_size - 1;
+    out.text_at = used;
+    // Only the first line of its own log can be a header.
+    out.header = origin.line == 1;
+    out.log = origin.log;
+    out.log_line = origin.line;
+    if (out.overlong)
+      merge_drop_rest(text, line_size);
+    else
+      used += length + 1;
+  }
+  return false;
+}
+
+// The read of log_read_line that starts at at in text, whose reads end at cut.
+struct text_read {
+  int take;   // its bytes
+  bool crlf;  // it ends in a carriage return and newline: the line drops the CR
+  bool full;  // it fills a whole line buffer: an over-long line, or the rest of one
+};
+
+text_read next_read(const char* text, int at, int cut) {
+  int take = cut - at < line_size - 1 ? cut - at : line_size - 1;
+  const void* newline = std::memchr(text + at, '\n', static_cast<size_t>(take));
+  if (newline != nullptr) take = static_cast<int>(static_cast<const char*>(newline) - (text + at)) + 1;
+  const bool crlf = take >= 2 && text[at + take - 1] == '\n' && text[at + take - 2] == '\r';
+  return {take, crlf, (crlf ? take - 1 : take) == line_size - 1};
+}
+
+// The read made the line log_read_line hands out, in place where it can be: a CRLF read
+// ends in its own newline and NUL; any other gets its NUL on the first byte after it,
+// which the caller puts back (kept) once the line is parsed. The text after the cut is
+// read by the next chunk's filler meanwhile, so a read that ends at the cut is copied
+// into spare first.
+struct read_line_view {
+  char* line;
+  char* put_back = nullptr;
+  char kept = '\0';
+  void restore() const {
+    if (put_back != nullptr) *put_back = kept;
+  }
+};
+
+read_line_view open_read(chunk& c, int at, const text_read& r, char* spare) {
+  read_line_view v{c.text + at};
+  if (r.crlf) {
+    v.line[r.take - 2] = '\n';
+    v.line[r.take - 1] = '\0';
+  } else if (at + r.take < c.cut) {
+    v.put_back = v.line + r.take;
+    v.kept = *v.put_back;
+    *v.put_back = '\0';
+  } else {
+    std::memcpy(spare, v.line, static_cast<size_t>(r.take));
+    spare[r.take] = '\0';
+    v.line = spare;
+  }
+  return v;
+}
+
+// A line as the line-by-line loop reads it: its fields and, with the shape of a log
+// line, the record's preparation; without it, whether it is the header (the log's first
+// line, beginning "format="). true when shaped.
+bool parse_one(char* line, bool may_be_header, LogRecord& rec, record_prep& prep,
+               parse_notes& notes, bool& header) {
+  header = false;
+  const bool shaped = parse_fields(line, rec, notes) != 0;
+  if (shaped)
+    record_prepare(rec, prep);
+  else
+    header = may_be_header && std::strncmp(line, "format=", 7) == 0;
+  return shaped;
 }
 
 // Copies the record's fields one after the other to to, noting their lengths.
@@ -268,44 +357,106 @@ void unpack_record(const char* from, const uint16_t (&length)[packed_fields], Lo
   }
 }
 
-// The worker parses into a record of its own (rec, in its cache) and packs the result
-// into the chunk.
-void parse_chunk(chunk& c, LogRecord& rec) {
+// Parses a line into the worker's own record (rec, in its cache) and packs the result
+// into the chunk at packed; the packed end.
+int parse_into(chunk& c, ring_line& out, char* line, LogRecord& rec, int packed) {
+  out.shaped = parse_one(line, out.header, rec, out.prep, out.notes, out.header);
+  out.status = rec.status;
+  out.bytes = rec.bytes;
+  out.packed_at = packed;
+  return packed + pack_record(rec, c.packed + packed, out.length);
+}
+
+// The worker's part of a chunk of the log's text: it cuts the reads as it goes and
+// parses each line. A chunk does not know whether its first read continues an
+// over-long line of the chunk before; the reads are cut the same either way, and the
+// line it makes of that first read is dropped by the main thread when it does. Lines
+// beyond the chunk's line slots or its packed room are left to the main thread
+// (rest_at), which happens only with very short lines.
+void parse_text(chunk& c, LogRecord& rec, char* spare) {
+  int packed = 0;
+  bool dropping = false;
+  int at = 0;
+  while (at < c.cut) {
+    const text_read r = next_read(c.text, at, c.cut);
+    if (dropping) {
+      if (!r.full) dropping = false;
+      at += r.take;
+      continue;
+    }
+    if (c.count == chunk_lines || packed > packed_room - packed_max) break;
+    ring_line& out = *new (&c.line(c.count++)) ring_line;
+    out.overlong = r.full;
+    out.header = c.log_start && at == 0;
+    if (r.full) {
+      dropping = true;
+    } else {
+      const read_line_view v = open_read(c, at, r, spare);
+      packed = parse_into(c, out, v.line, rec, packed);
+      v.restore();
+    }
+    at += r.take;
+  }
+  c.rest_at = at;
+  c.ends_dropping = dropping;
+}
+
+// The worker's part of a chunk of merged lines, each in the text with its NUL.
+void parse_lines(chunk& c, LogRecord& rec) {
   int packed = 0;
   for (int i = 0; i < c.count; ++i) {
     ring_line& out = c.line(i);
-    out.job = site_job{};
     if (out.overlong) continue;
-    char* line = const_cast<char*>(out.line);
-    const bool first = out.header;
-    out.header = false;
-    out.shaped = parse_fields(line, rec, out.notes) != 0;
-    if (out.shaped)
-      record_prepare(rec, out.prep);
-    else
-      out.header = first && std::strncmp(line, "format=", 7) == 0;
-    out.status = rec.status;
-    out.bytes = rec.bytes;
-    out.packed_at = packed;
-    packed += pack_record(rec, c.packed + packed, out.length);
+    packed = parse_into(c, out, c.text + out.text_at, rec, packed);
   }
+  c.rest_at = 0;
+  c.ends_dropping = false;
 }
 
+// A worker waits for the input and the next chunk to be free, fills the chunk, hands
+// the input on and parses what it filled.
 void worker(pipeline& p) {
   LogRecord rec;
+  char spare[line_size];
   for (;;) {
     chunk* c;
+    long sequence;
     {
       std::unique_lock<std::mutex> hold(p.lock);
       wait_for(p.worker_wait, hold, [&] {
-        return p.stopping || p.claimed < p.filled || (p.input_done && p.claimed == p.filled);
+        return p.stopping || p.input_done ||
+               (!p.filling && slot(p, p.filled).state == chunk_free);
       });
-      if (p.stopping || p.claimed == p.filled) return;
-      c = &slot(p, p.claimed);
-      c->state = chunk_parsing;
-      ++p.claimed;
+      if (p.stopping || p.input_done) return;
+      p.filling = true;
+      sequence = p.filled;
+      c = &slot(p, sequence);
+      c->state = chunk_filling;
     }
-    parse_chunk(*c, rec);
+    const bool ended = p.merged ? fill_lines(*c) : fill_text(p, *c, sequence);
+    const bool any = c->terminated ? c->count > 0 : c->cut > 0;
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      p.filling = false;
+      if (any) {
+        c->state = chunk_parsing;
+        ++p.filled;
+      } else {
+        c->state = chunk_free;
+      }
+      if (ended) {
+        p.input_done = true;
+        wake_all(p.worker_wait);
+        wake_one(p.main_wait);
+      } else {
+        wake_one(p.worker_wait);  // the input is free for the next chunk
+      }
+    }
+    if (!any) return;
+    if (c->terminated)
+      parse_lines(*c, rec);
+    else
+      parse_text(*c, rec, spare);
     {
       std::lock_guard<std::mutex> hold(p.lock);
       c->state = chunk_parsed;
@@ -323,7 +474,7 @@ void release_chunk(pipeline& p, chunk& c, bool by_main) {
   if (by_main) ++p.consumed;
   if (--c.owners == 0) {
     c.state = chunk_free;
-    wake_one(p.reader_wait);
+    wake_one(p.worker_wait);
   }
   if (by_main) wake_one(p.site_wait);
 }
@@ -401,18 +552,18 @@ void stop(pipeline& p) {
   {
     std::lock_guard<std::mutex> hold(p.lock);
     p.stopping = true;
-    for (waiters* w : {&p.reader_wait, &p.worker_wait, &p.site_wait}) w->cv.notify_all();
+    for (waiters* w : {&p.worker_wait, &p.site_wait}) w->cv.notify_all();
   }
   for (std::thread& t : p.threads) t.join();
   p.threads.clear();
 }
 
-// The chunks live in one piece of whole huge pages: the main thread reads the lines of
-// a chunk one after the other, and with small pages it would miss the TLB every few
-// lines on memory that another processor just wrote.
+// The chunks live in one mapping of small pages: a chunk is sized for its worst case
+// (every line as long as its fields may be), and only the pages that lines, text and
+// packed fields are written to take memory.
 bool map_ring(pipeline& p, size_t count) {
-  const size_t bytes = (count * sizeof(chunk) + huge_page - 1) / huge_page * huge_page;
-  void* piece = piece_alloc(bytes, false);
+  const size_t bytes = count * sizeof(chunk);
+  void* piece = sparse_alloc(bytes);
   if (piece == nullptr) return false;
   p.ring = static_cast<chunk*>(piece);
   for (size_t i = 0; i < count; ++i) {
@@ -428,7 +579,7 @@ bool map_ring(pipeline& p, size_t count) {
 
 void unmap_ring(pipeline& p) {
   if (p.ring == nullptr) return;
-  piece_free(p.ring, p.ring_bytes);
+  sparse_free(p.ring, p.ring_bytes);
   p.ring = nullptr;
   p.ring_size = 0;
 }
@@ -436,7 +587,7 @@ void unmap_ring(pipeline& p) {
 }  // namespace
 
 int plan_read_ahead(int processors) {
-  // One worker, with the reader and the site thread beside it, ends the run later
+  // One worker, with the site thread beside it, ends the run later
   // than reading line by line (the hand-offs cost more than the parsing it moves).
   if (processors < 4) return 0;
   int workers = processors - 2;
@@ -454,6 +605,7 @@ bool read_ahead_start(int workers) {
   pipeline* p = new (std::nothrow) pipeline;
   if (p == nullptr) return false;
   p->merged = merge_active();
+  int started = 0;  // workers running
   try {
     if (!map_ring(*p, static_cast<size_t>(2 * workers + 2))) throw std::bad_alloc();
     // Whether the site thread runs is settled before the workers, which read it, start.
@@ -465,11 +617,16 @@ bool read_ahead_start(int workers) {
         // Without it the main thread makes the site adds itself.
       }
     }
-    // The workers next: once the reader runs, the input is the pipeline's.
-    for (int i = 0; i < workers; ++i) p->threads.emplace_back(worker, std::ref(*p));
-    p->threads.emplace_back(reader, std::ref(*p));
+    // The workers next: once one runs, the input is the pipeline's.
+    for (; started < workers; ++started) p->threads.emplace_back(worker, std::ref(*p));
   } catch (const std::exception&) {
-    // Without the reader nothing has been read yet: the caller reads line by line.
+    // Without a worker nothing has been read yet: the caller reads line by line. Once
+    // one runs it may have taken the input, so the run goes on with those that started.
+    if (started > 0) {
+      active = p;
+      if (p->sites_elsewhere) site_sync = wait_for_site_thread;
+      return true;
+    }
     stop(*p);
     unmap_ring(*p);
     delete p;
@@ -487,7 +644,7 @@ namespace {
 parsed_line* hand_out(pipeline& p, chunk& c, int i) {
   const ring_line& r = c.line(i);
   parsed_line& out = p.current;
-  out.line = r.line;
+  out.line = nullptr;
   out.overlong = r.overlong;
   out.shaped = r.shaped;
   out.header = r.header;
@@ -505,6 +662,39 @@ parsed_line* hand_out(pipeline& p, chunk& c, int i) {
   return &out;
 }
 
+// The next of the lines a worker left to the main thread, parsed here; nullptr once
+// they are done. Their site adds are made here too (defer stays unset), after the site
+// thread has made those of every line before them.
+parsed_line* rest_line(pipeline& p, chunk& c) {
+  while (p.rest_at < c.cut) {
+    const int at = p.rest_at;
+    const text_read r = next_read(c.text, at, c.cut);
+    p.rest_at += r.take;
+    if (p.rest_dropping) {
+      if (!r.full) p.rest_dropping = false;
+      continue;
+    }
+    if (p.sites_elsewhere) wait_for_site_thread();
+    parsed_line& out = p.current;
+    out.line = nullptr;
+    out.defer = nullptr;
+    out.log = 0;
+    out.log_line = 0;
+    out.overlong = r.full;
+    out.shaped = false;
+    out.header = false;
+    if (r.full) {
+      p.rest_dropping = true;
+    } else {
+      const read_line_view v = open_read(c, at, r, p.spare);
+      out.shaped = parse_one(v.line, false, out.rec, out.prep, out.notes, out.header);
+      v.restore();
+    }
+    return &out;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 parsed_line* read_ahead_next() {
@@ -513,35 +703,46 @@ parsed_line* read_ahead_next() {
   // The line handed out last is finished. The site thread reads the count when it is
   // woken (at the end of a chunk, or by site_sync) or before it waits.
   if (p.sites_elsewhere) p.published.store(p.returned, std::memory_order_release);
-  if (p.holding) {
-    chunk& c = slot(p, p.consumed);
-    if (p.next_line < c.count) {
-      // A worker on another processor wrote the lines: start moving the parts the
-      // accounting reads of a line a few ahead into this processor's cache.
-      if (p.next_line + lookahead < c.count)
-        prefetch_line(c, c.line(p.next_line + lookahead));
-      if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
-        prefetch_sites(c, c.line(p.next_line + slot_lookahead));
-      return hand_out(p, c, p.next_line++);
+  for (;;) {
+    if (p.holding) {
+      chunk& c = slot(p, p.consumed);
+      if (p.next_line < c.count) {
+        // A worker on another processor wrote the lines: start moving the parts the
+        // accounting reads of a line a few ahead into this processor's cache.
+        if (p.next_line + lookahead < c.count)
+          prefetch_line(c, c.line(p.next_line + lookahead));
+        if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
+          prefetch_sites(c, c.line(p.next_line + slot_lookahead));
+        return hand_out(p, c, p.next_line++);
+      }
+      if (parsed_line* line = rest_line(p, c)) return line;
+      // The chunk is used up: the site thread gets to the end of it, then a worker may
+      // fill it again.
+      p.after_overlong = c.rest_at < c.cut ? p.rest_dropping : c.ends_dropping;
+      p.holding = false;
+      release_chunk(p, c, true);
     }
-    // The chunk is used up: the site thread gets to the end of it, then the reader
-    // may fill it again.
-    p.holding = false;
-    release_chunk(p, c, true);
+    std::unique_lock<std::mutex> hold(p.lock);
+    wait_for(p.main_wait, hold, [&] {
+      return (p.consumed < p.filled && slot(p, p.consumed).state == chunk_parsed) ||
+             (p.input_done && p.consumed == p.filled);
+    });
+    if (p.consumed == p.filled) return nullptr;
+    p.holding = true;
+    p.next_line = 0;
+    chunk& c = slot(p, p.consumed);
+    c.state = chunk_accounting;
+    c.owners = p.sites_elsewhere ? 2 : 1;
+    hold.unlock();
+    p.rest_at = c.rest_at;
+    p.rest_dropping = false;
+    if (!c.terminated && p.after_overlong) {
+      // The first read continues the over-long line the chunk before ended in: it is
+      // dropped, and the reads after it are dropped as the worker found them.
+      p.next_line = 1;
+      ++p.returned;
+    }
   }
-  std::unique_lock<std::mutex> hold(p.lock);
-  wait_for(p.main_wait, hold, [&] {
-    return (p.consumed < p.filled && slot(p, p.consumed).state == chunk_parsed) ||
-           (p.input_done && p.consumed == p.filled);
-  });
-  if (p.consumed == p.filled) return nullptr;
-  p.holding = true;
-  p.next_line = 0;
-  chunk& c = slot(p, p.consumed);
-  c.state = chunk_accounting;
-  c.owners = p.sites_elsewhere ? 2 : 1;
-  hold.unlock();
-  return hand_out(p, c, p.next_line++);
 }
 
 void read_ahead_stop() {

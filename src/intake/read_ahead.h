@@ -1,7 +1,8 @@
-// Parsing ahead of the read loop: one thread reads the log in lines exactly as the
-// read loop would (over-long lines and the reads that continue them included), worker
-// threads split and parse the lines and prepare their records (date, normalised
-// names), and the main thread takes the results in log order and does the accounting.
+// Parsing ahead of the read loop: worker threads take turns reading the log's text and
+// cutting it into lines exactly as the read loop would (over-long lines and the reads
+// that continue them included), split and parse the lines and prepare their records
+// (date, normalised names), and the main thread takes the results in log order and
+// does the accounting.
 // The adds to the two site tables, the costliest part of the accounting when a month
 // has many distinct sites, are handed to a site thread that makes them in log order;
 // the main thread waits for it (site_sync) before it reads or releases those tables.
@@ -16,7 +17,8 @@
 // A line as the main thread takes it: copied out of the ring into the main thread's own
 // memory, so that the accounting reads and writes only this processor's cache lines.
 struct parsed_line {
-  const char* line = nullptr;  // the split line (valid until the next read_ahead_next)
+  const char* line = nullptr;  // not kept: only Debug shows the split line, and it reads
+                               // line by line
   bool overlong = false;       // the read filled the line buffer; the rest was dropped
   bool shaped = false;         // parse_fields found the shape of a log line
   bool header = false;         // not shaped, the log's first line, begins "format="
@@ -28,19 +30,25 @@ struct parsed_line {
   unsigned long log_line = 0;
 };
 
-constexpr int read_ahead_max_workers = 4;
+constexpr int read_ahead_max_workers = 6;
+
+// The most text of the log one chunk of lines takes; the first chunk holds the log's
+// first bytes up to the end of the last whole read among them.
+constexpr int read_ahead_chunk_text = 256 * 1024;
 
 // The workers for a run that may use the given number of processors: two fewer than
-// that, at most read_ahead_max_workers; 0 on fewer than four processors, where the run
-// reads line by line: on one the threads would only take turns, and a single worker
-// does not shorten the run.
+// that (the main thread and the site thread run beside them), at most
+// read_ahead_max_workers, beyond which the workers wait for the main thread and for
+// their turns at the input; 0 on fewer than four processors, where the run reads line
+// by line: on one the threads would only take turns, and a single worker does not
+// shorten the run.
 int plan_read_ahead(int processors);
 
 // The number of workers for the processors this process may use (usable_processors:
 // the affinity mask, bounded by the cgroup CPU quota).
 int read_ahead_workers();
 
-// Starts the reader and workers worker threads (1 to read_ahead_max_workers) on the
+// Starts workers worker threads (1 to read_ahead_max_workers) on the
 // open log, or on the merge of several logs while one is active. false when threads
 // cannot be had: the caller then reads line by line.
 bool read_ahead_start(int workers);

@@ -1,8 +1,9 @@
 // The two read loops give the same run: the same pages, charts, history, state and
 // console, byte for byte, whether the lines are read one by one (TALLYVANE_WORKERS=0)
 // or parsed ahead on worker threads, with the site adds on the site thread or, when a
-// site group is longer than a site name, on the main thread; and with the format reader
-// filling the virtual host that a VirtualHost rule selects by.
+// site group is longer than a site name, on the main thread; with lines so short that
+// the main thread parses some of them; and with the format reader filling the virtual
+// host that a VirtualHost rule selects by.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,6 +85,20 @@ std::string behind_virtual_hosts(const std::string& log) {
   return out;
 }
 
+// The log with runs of empty lines, so short that a chunk of the threaded reader holds
+// more lines than it has slots for, and the main thread parses the rest of the chunk.
+std::string with_empty_runs(const std::string& log) {
+  std::string out;
+  size_t at = 0;
+  for (int n = 0; at < log.size(); ++n) {
+    const size_t end = log.find('\n', at);
+    if (n % 2500 == 100) out += std::string(12000, '\n');
+    out += log.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  return out;
+}
+
 // What a run leaves: its console (the summary line's time masked), its status and every
 // file it wrote (the pages' generation time masked).
 std::string run_with_workers(const char* workers, const std::string& log, const std::string& config) {
@@ -106,6 +121,7 @@ std::string run_with_workers(const char* workers, const std::string& log, const 
 TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
   const std::string plain = three_month_log();
   const std::string shared = behind_virtual_hosts(plain);
+  const std::string sparse = with_empty_runs(plain);
   const std::string long_group = "GroupSite " + std::string(70, 'g') + "\n";
   const struct {
     const char* name;
@@ -114,6 +130,7 @@ TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
   } cases[] = {
       {"site thread", plain, rules},
       {"site adds on the main thread", plain, std::string(rules) + long_group},
+      {"runs of empty lines", sparse, rules},
       {"format reader, one virtual host", shared,
        std::string(rules) + "LogFormat vhost_combined\nVirtualHost www.a.org\n"},
   };

@@ -262,6 +262,41 @@ TEST(LogInput, EveryCompressionReadsLikeThePlainLog) {
   }
 }
 
+// The whole text taken by block reads of changing sizes, with a line read now and then
+// in between (the threaded reader's first bytes come after the format check's line
+// reads), from a plain file, from memory and from every format.
+std::string blocks_of(bool opened) {
+  std::string text;
+  if (!opened) return text;
+  static char buf[70000];
+  for (size_t round = 0;; ++round) {
+    size_t got;
+    if (round % 5 == 3) {
+      got = static_cast<size_t>(log_read_line(buf, 100));
+    } else {
+      got = log_read_block(buf, 1 + (round * 7919) % sizeof buf);
+    }
+    if (got == 0) break;
+    text.append(buf, got);
+  }
+  log_close();
+  return text;
+}
+
+TEST(LogInput, BlockReadsGiveTheWholeText) {
+  const std::string text = random_log(size_t{3} << 19, 19);
+  temp_file plain(text, "access.log");
+  EXPECT_TRUE(blocks_of(log_open(plain.path.c_str())) == text);
+  EXPECT_TRUE(blocks_of(log_open_memory(text.data(), text.size())) == text);
+  for (const compressors::format& f : compressors::all) {
+    SCOPED_TRACE(f.name);
+    const std::string packed = f.pack(text);
+    temp_file file(packed, "access.log.1");
+    EXPECT_TRUE(blocks_of(log_open(file.path.c_str())) == text);
+    EXPECT_FALSE(log_failed());
+  }
+}
+
 // A stream cut short, a damaged byte, or bytes after the last stream that begin none
 // fail the input, in every format; what was decoded before is handed out.
 TEST(LogInput, EveryDamagedCompressionFails) {

@@ -108,7 +108,7 @@ TEST(Processors, TighterQuotaOfNestedGroups) {
 
 TEST(Processors, PlanByProcessors) {
   // Up to three processors: no threads at all, the run reads line by line.
-  const int expected[] = {0, 0, 0, 0, 2, 3, 4, 4};  // by processors 0 to 7
+  const int expected[] = {0, 0, 0, 0, 2, 3, 4, 5};  // by processors 0 to 7
   for (int n = 0; n < 8; ++n) EXPECT_EQ(plan_read_ahead(n), expected[n]) << n;
   for (int n = 8; n <= 64; ++n) EXPECT_EQ(plan_read_ahead(n), read_ahead_max_workers) << n;
 }

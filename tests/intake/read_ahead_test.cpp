@@ -157,4 +157,54 @@ TEST_F(ReadAhead, EveryKindOfLineInLogOrder) {
   compare();
 }
 
+// A chunk ends where a read ends, and the next one starts not knowing whether that read
+// left an over-long line unfinished. Lines that fill a read (with and without a CR
+// before the newline), a line of many reads and a line just short of a read, each
+// placed to end a few bytes before, at and after the first chunk's text, and followed
+// by good lines.
+TEST_F(ReadAhead, OverLongLinesAtTheEdgeOfAChunk) {
+  const std::string good =
+      "h.example.org - - [01/May/2015:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 7 \"-\" \"a\"\n";
+  const std::string edge_lines[] = {
+      std::string(line_size - 2, 'f') + "\n",         // fills a read with its newline
+      std::string(line_size - 3, 'c') + "\r\n",       // the same less its CR: fits
+      std::string(line_size - 2, 'r') + "\r\n",       // fills a read after its CR goes
+      std::string(3 * line_size, 'm') + "\n",         // many reads
+      std::string(line_size - 3, 's') + "\n",         // one short of a read
+  };
+  for (const std::string& edge : edge_lines) {
+    for (int shift = -3; shift <= 3; ++shift) {
+      SCOPED_TRACE("line of " + std::to_string(edge.size()) + " bytes, shift " +
+                   std::to_string(shift));
+      const size_t end = static_cast<size_t>(read_ahead_chunk_text + shift);
+      std::string log;
+      while (log.size() + good.size() + edge.size() + 2 < end) log += good;
+      log += std::string(end - edge.size() - log.size() - 1, 'p') + "\n";  // a bad line
+      log += edge;
+      for (int i = 0; i < 5; ++i) log += good;
+      log += edge + good;
+      write(log);
+      compare();
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Lines so short that a chunk's text holds more of them than a chunk has line slots:
+// the main thread parses the lines the workers leave over, in their place, up to an
+// over-long line that runs on into the next chunk.
+TEST_F(ReadAhead, VeryShortLinesAmongGoodOnes) {
+  const std::string good =
+      "h.example.org - - [01/May/2015:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 7 \"-\" \"a\"\n";
+  std::string log(read_ahead_chunk_text / 16, '\n');
+  while (log.size() + good.size() < static_cast<size_t>(read_ahead_chunk_text) - 100) log += good;
+  log += std::string(3 * line_size, 'o') + "\n";
+  for (int block = 0; block < 6; ++block) {
+    for (int i = 0; i < 20000; ++i) log += i % 7 == 0 ? "x\n" : "\n";
+    for (int i = 0; i < 3000; ++i) log += i % 500 == 0 ? std::string(5000, 'o') + "\n" : good;
+  }
+  write(log);
+  compare();
+}
+
 }  // namespace
