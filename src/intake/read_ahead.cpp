@@ -67,9 +67,10 @@ struct ring_line {
   unsigned long log_line = 0;
 };
 
-// A chunk belongs to one stage at a time, as its state says: the worker that holds the
-// input fills text, count and the lines' places in the text, then parses the lines;
-// the main thread and the site thread account for them. state and owners change only
+// A chunk belongs to one stage at a time, as its state says: the worker whose turn at
+// the input it is fills the text and its cut (or, merged, the lines), then, after the
+// turn, makes and parses the lines; the main thread and the site thread account for
+// them. state and owners change only
 // under the pipeline's lock, which hands the rest of the chunk from one stage to the
 // next. The lines are made in place as the text is cut, and the ring lies on small
 // pages, so a chunk's memory is taken only where lines, text and packed fields are.
