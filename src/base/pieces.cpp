@@ -72,6 +72,8 @@ void sparse_free(void* piece, size_t bytes) {
 
 namespace {
 
+bool warming_on = true;
+
 struct warm_request {
   void* start;
   size_t bytes;
@@ -106,8 +108,12 @@ void warm_loop(page_warmer& w) {
 
 }  // namespace
 
+bool piece_warming() { return warming_on; }
+
+void piece_set_warming(bool on) { warming_on = on; }
+
 void piece_warm(void* start, size_t bytes) {
-  if (start == nullptr || !piece_mapped(bytes)) return;
+  if (!warming_on || start == nullptr || !piece_mapped(bytes)) return;
   page_warmer& w = warmer();
   {
     std::lock_guard<std::mutex> hold(w.lock);

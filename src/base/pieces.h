@@ -36,5 +36,12 @@ void sparse_free(void* piece, size_t bytes);
 // Has a mapped piece's pages faulted in on the background thread, ahead of their first
 // use. Faulting in never changes what a page holds, so the caller may use the piece
 // meanwhile; a request that cannot be taken (no thread, queue full, a piece that is not
-// mapped) is dropped.
+// mapped) is dropped, and so is every request while warming is off.
 void piece_warm(void* start, size_t bytes);
+
+// Whether pieces are made ready early and warmed (on unless switched off). With a
+// single processor the warmer only takes turns with the thread that needs the pages,
+// and a piece made ready but never used is zeroed for nothing: the driver switches it
+// off then, and the tables and arenas make nothing ready ahead.
+bool piece_warming();
+void piece_set_warming(bool on);

@@ -15,9 +15,11 @@
 #include "driver/config.h"
 #include "base/atomic_file.h"
 #include "base/console.h"
+#include "base/pieces.h"
 #include "intake/log_format.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
+#include "intake/processors.h"
 #include "driver/options.h"
 #include "intake/read_ahead.h"
 #include "intake/read_loop.h"
@@ -141,6 +143,8 @@ int main(int argc, char* argv[]) {
   // A write beyond the file-size limit fails with EFBIG, which the file writers report,
   // instead of ending the process half way through the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  // On a single processor a warmer thread would only take turns with the run.
+  piece_set_warming(usable_processors() > 1);
 
   // Settings: built-in alias, configuration file, then the command line.
   nlist_add("index.", &index_alias_list);

@@ -40,8 +40,9 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
   }
   fresh->size = size;
   fresh->used = 0;
-  // Blocks of the largest size follow one another: make the next one ready now.
-  if (size == arena_max_block && arena.ahead == nullptr) {
+  // Blocks of the largest size follow one another: make the next one ready now, where
+  // a warmer can fault it in on a processor of its own.
+  if (size == arena_max_block && arena.ahead == nullptr && piece_warming()) {
     arena.ahead = static_cast<arena_block*>(piece_alloc(size, false));
     if (arena.ahead != nullptr) {
       arena.ahead->size = size;

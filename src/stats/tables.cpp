@@ -216,7 +216,7 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
 
   // Shortly before the next growth (at 9/16 of the capacity, growth is at 10/16), a
   // large slot array for it is made ready.
-  if (index.next_slots == nullptr && (index.used + 1) * 16 > index.capacity * 9 &&
+  if (index.next_slots == nullptr && (index.used + 1) * 16 > index.capacity * 9 && piece_warming() &&
       piece_mapped(index.capacity * 2 * sizeof(index_slot))) {
     index.next_slots =
         static_cast<index_slot*>(piece_alloc(index.capacity * 2 * sizeof(index_slot), true));
