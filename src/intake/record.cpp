@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/console.h"
 #include "base/settings.h"
 #include "intake/agent.h"
@@ -53,6 +57,85 @@ constexpr url_chars url_char_table;
 constexpr const url_chars& allowed() { return url_char_table; }
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The run of URL characters at the start of a text, found sixteen bytes at a time, with
+// whether it holds a capital and whether it holds a colon. The text ends (at its NUL,
+// which is no URL character) before end, the end of its field; blocks are read only
+// where they lie wholly inside the field, and the last, shorter one is copied into a
+// zeroed block first.
+struct url_run {
+  size_t length;
+  bool capitals;
+  bool colon;
+};
+
+constexpr int run_block = 16;
+
+struct run_masks {
+  unsigned ok;       // bit i set: byte i is a URL character
+  unsigned capital;  // A to Z
+  unsigned colon;
+};
+
+#if defined(__SSE2__)
+// The URL characters are three ranges, "-./0-9:", "@A-Z" and "a-z", and '\\', '_' and
+// '~'; bytes from 0x80 compare below every range.
+inline __m128i in_range(__m128i v, char low, char high) {
+  return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                       _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+}
+
+inline run_masks url_masks(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i capital = in_range(v, 'A', 'Z');
+  const __m128i colon = _mm_cmpeq_epi8(v, _mm_set1_epi8(':'));
+  const __m128i ranges = _mm_or_si128(_mm_or_si128(in_range(v, '-', ':'), in_range(v, 'a', 'z')),
+                                      _mm_or_si128(capital, _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+  const __m128i single = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('~')));
+  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ranges, single))),
+          static_cast<unsigned>(_mm_movemask_epi8(capital)),
+          static_cast<unsigned>(_mm_movemask_epi8(colon))};
+}
+#else
+inline run_masks url_masks(const char* p) {
+  run_masks m{0, 0, 0};
+  for (int i = 0; i < run_block; ++i) {
+    const int c = static_cast<unsigned char>(p[i]);
+    if (url_char_ok(c)) m.ok |= 1u << i;
+    if (c >= 'A' && c <= 'Z') m.capital |= 1u << i;
+    if (c == ':') m.colon |= 1u << i;
+  }
+  return m;
+}
+#endif
+
+inline url_run scan_url_run(const char* text, const char* end) {
+  url_run run{0, false, false};
+  unsigned capital = 0, colon = 0;
+  for (const char* p = text;; p += run_block) {
+    run_masks m;
+    if (end - p >= run_block) {
+      m = url_masks(p);
+    } else {
+      char tail[run_block] = {};
+      std::memcpy(tail, p, static_cast<size_t>(end - p));
+      m = url_masks(tail);
+    }
+    const unsigned stop = ~m.ok & 0xffffu;
+    const unsigned before = stop != 0 ? (stop & (0u - stop)) - 1u : 0xffffu;
+    capital |= m.capital & before;
+    colon |= m.colon & before;
+    if (stop != 0) {
+      run.length = static_cast<size_t>(p - text) + static_cast<size_t>(__builtin_ctz(stop));
+      break;
+    }
+  }
+  run.capitals = capital != 0;
+  run.colon = colon != 0;
+  return run;
+}
 
 // A number read like atoi; the usual case, a short run of digits, without the call.
 inline int date_number(const char* text) {
@@ -191,8 +274,41 @@ char* first_occurrence(char* text, size_t n, const char* needle) {
 // meets the first '%' (nothing before it changes), since '%' is not a URL character.
 // For a request with a method, the move of the URL to the field's start is that pass
 // up to the first character that is not a URL character; the rest is moved after it.
-// Gives the length of the URL it leaves.
-size_t normalise_url(char* url) {
+// The usual request, a method and a URL that ends at a blank, a quote or the field's
+// end, or at a character that neither is decoded nor changes which letters are made
+// small, is read in one pass that finds the run of URL characters sixteen bytes at a
+// time and then moves it to the field's start, hashing it on the way.
+// Gives the URL it leaves: its length and, when hashed, the chain hash of its text.
+struct url_text {
+  size_t length;
+  uint32_t hash;
+  bool hashed;
+};
+
+// The end of a URL's normalisation: the empty URL becomes "/", and an index alias at
+// the URL's end (at its start or behind a '/') is cut off. A hash given stays valid
+// only when nothing is cut.
+url_text finish_url(char* url, size_t i, uint32_t hash, bool hashed) {
+  if (i == 0) {
+    set_slash(url);
+    return {1, 0, false};
+  }
+
+  for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
+    char* hit = first_occurrence(url, i, alias->name);
+    if (hit != nullptr && (hit == url || hit[-1] == '/')) {
+      *hit = '\0';
+      if (url[0] == '\0') {
+        set_slash(url);
+        return {1, 0, false};
+      }
+      return {static_cast<size_t>(hit - url), 0, false};
+    }
+  }
+  return {i, hash, hashed};
+}
+
+url_text normalise_url(char (&url)[url_size]) {
   constexpr size_t none = static_cast<size_t>(-1);
   const unsigned char* kind = allowed().kind;
   bool decoded = false;  // nothing left to decode
@@ -206,6 +322,32 @@ size_t normalise_url(char* url) {
   } else if (const char* b = std::strchr(url, ' ')) {
     while (*b == ' ') ++b;
     if (b[0] == '/' && b[1] == '/') ++b;
+    const url_run run = scan_url_run(b, url + url_size);
+    if (run.colon) {
+      for (size_t j = 0; j < run.length; ++j) {
+        if (b[j] == ':' && b[j + 1] == '/' && b[j + 2] == '/') {
+          scheme = j;
+          break;
+        }
+      }
+    }
+    const char stop = b[run.length];
+    const bool ends = stop == '\0' || stop == ' ' || stop == '"';
+    if (stop != '%' && !(run.capitals && scheme == none && !ends)) {
+      // Nothing behind the run is decoded or looked at again: the run is the URL. The
+      // method lies before b, so the move goes towards the field's start.
+      i = run.length;
+      uint32_t hash = move_hashing(url, b, i);
+      bool hashed = true;
+      if (run.capitals && scheme != none) {
+        const size_t lower_end = scheme < i ? scheme : i;
+        for (size_t j = 0; j < lower_end; ++j) url[j] = lower(url[j]);
+        hashed = false;
+      }
+      url[i] = '\0';
+      return finish_url(url, i, hash, hashed);
+    }
+    scheme = none;
     char* d = url;
     // URL characters end at a blank, a quote or the end, which are none.
     for (;;) {
@@ -226,7 +368,8 @@ size_t normalise_url(char* url) {
     decoded = !percent;
   }
 
-  auto scheme_at = [url](size_t k) { return url[k] == ':' && url[k + 1] == '/' && url[k + 2] == '/'; };
+  char* const text = url;  // the lambda reads the field as it is when called, not a copy of it
+  auto scheme_at = [text](size_t k) { return text[k] == ':' && text[k + 1] == '/' && text[k + 2] == '/'; };
   for (;;) {
     const unsigned char c = static_cast<unsigned char>(url[i]);
     const unsigned k = kind[c];
@@ -255,23 +398,7 @@ size_t normalise_url(char* url) {
     for (size_t j = 0; j < lower_end; ++j) url[j] = lower(url[j]);
   }
   url[i] = '\0';
-  if (i == 0) {
-    set_slash(url);
-    return 1;
-  }
-
-  for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
-    char* hit = first_occurrence(url, i, alias->name);
-    if (hit != nullptr && (hit == url || hit[-1] == '/')) {
-      *hit = '\0';
-      if (url[0] == '\0') {
-        set_slash(url);
-        return 1;
-      }
-      return static_cast<size_t>(hit - url);
-    }
-  }
-  return i;
+  return finish_url(url, i, 0, false);
 }
 
 // The referrer without its quotes, decoded, cut at the first character a URL may
@@ -450,7 +577,8 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     remember_text(m.host, rec.host, length, prep.host_key);
   }
 
-  prep.url_key = unode_key(rec.url, normalise_url(rec.url));
+  const url_text url = normalise_url(rec.url);
+  prep.url_key = url.hashed ? unode_key(rec.url, url.length, url.hash) : unode_key(rec.url, url.length);
 
   if (!recall(m.referrer, rec.referrer, prep.referrer_key)) {
     const size_t length = normalise_referrer(rec.referrer, remember_raw(m.referrer, rec.referrer));

@@ -35,6 +35,28 @@ constexpr uint32_t chain_hash(const char* name, size_t length) {
   return h;
 }
 
+// Moves length bytes from src to dst, which lies at or before src (the two may
+// overlap), and gives their chain hash: the name is read once for both. Four bytes a
+// step, each step reading its four bytes before it writes them.
+inline uint32_t move_hashing(char* dst, const char* src, size_t length) {
+  uint32_t h = 0;
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    char t[4];
+    std::memcpy(t, src + i, 4);
+    std::memcpy(dst + i, t, 4);
+    h = h * (31u * 31u * 31u * 31u) +
+        (signed_byte(t[0]) * (31u * 31u * 31u) + signed_byte(t[1]) * (31u * 31u) +
+         signed_byte(t[2]) * 31u + signed_byte(t[3]));
+  }
+  for (; i < length; ++i) {
+    const char c = src[i];
+    dst[i] = c;
+    h = h * 31u + signed_byte(c);
+  }
+  return h;
+}
+
 // The key of at most limit bytes of name; nullptr gives a zero key. The length comes
 // first, so that the hash can take its four bytes a step.
 template <size_t limit>
@@ -53,4 +75,12 @@ inline name_key key_of_length(const char* name, size_t length) {
   const bool cut = length > limit;
   const size_t stored = cut ? limit : length;
   return {chain_hash(name, stored), static_cast<uint32_t>(stored), cut};
+}
+
+// key_of_length<limit> of a name whose chain hash over all its length bytes is known:
+// the hash is taken as it is when nothing is cut.
+template <size_t limit>
+inline name_key key_of_hashed(const char* name, size_t length, uint32_t hash) {
+  if (length > limit) return {chain_hash(name, limit), static_cast<uint32_t>(limit), true};
+  return {hash, static_cast<uint32_t>(length), false};
 }

@@ -64,6 +64,17 @@ name_key rnode_key(const char* name, size_t length) {
   return key_of_length<rnode_name_limit>(name, length);
 }
 
+name_key hnode_key(const char* name, size_t length, uint32_t hash) {
+  return key_of_hashed<hnode_name_limit>(name, length, hash);
+}
+name_key unode_key(const char* name, size_t length, uint32_t hash) {
+  return key_of_hashed<unode_name_limit>(name, length, hash);
+}
+name_key rnode_key(const char* name, size_t length, uint32_t hash) {
+  if (length > 0 && name[0] == '-') return direct_request_key;
+  return key_of_hashed<rnode_name_limit>(name, length, hash);
+}
+
 // ---------------------------------------------------------------------------------
 // What differs between the record kinds.
 

@@ -127,6 +127,11 @@ name_key anode_key(const char* name);
 name_key hnode_key(const char* name, size_t length);
 name_key unode_key(const char* name, size_t length);
 name_key rnode_key(const char* name, size_t length);
+// The same again for a name whose chain hash over its length bytes is known too
+// (stats/name_hash.h), without reading the name unless it is cut.
+name_key hnode_key(const char* name, size_t length, uint32_t hash);
+name_key unode_key(const char* name, size_t length, uint32_t hash);
+name_key rnode_key(const char* name, size_t length, uint32_t hash);
 
 // The add operations and the prefetch with the name's key made beforehand: the same
 // results, records, flags, counters and warnings as the plain ones, without hashing
