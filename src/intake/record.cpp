@@ -404,10 +404,18 @@ url_text normalise_url(char (&url)[url_size]) {
 // The referrer without its quotes, decoded, cut at the first character a URL may
 // not hold ("-" when nothing is left), scheme and host in small letters, at most
 // 255 characters. Worked on behind the opening quote and moved to the field's
-// start once, at its final length. As for the URL, decoding starts where the cut
-// would fall on a '%'. field_length is the field's length as it comes; gives the
-// length of the referrer it leaves.
-size_t normalise_referrer(char* field, size_t field_length) {
+// start once, at its final length, the move making the chain hash. The run of URL
+// characters is found sixteen bytes at a time; as for the URL, decoding starts where
+// the cut would fall on a '%', and the run goes on in the decoded rest. The scheme and
+// host are looked at for capitals only when the run holds one or was decoded.
+// field_length is the field's length as it comes; gives the referrer's length and
+// the chain hash of its text.
+struct referrer_text {
+  size_t length;
+  uint32_t hash;
+};
+
+referrer_text normalise_referrer(char (&field)[referrer_size], size_t field_length) {
   char* ref = field;
   if (field[0] == '"') {
     const size_t len = field_length;
@@ -419,19 +427,17 @@ size_t normalise_referrer(char* field, size_t field_length) {
     }
   }
 
+  const char* const end = field + referrer_size;
   size_t len = 0;
+  bool capitals = false;
   if (ref[0] != '\0') {
-    const bool* ok = allowed().ok;
-    bool decoded = false;
-    for (;;) {
-      const unsigned char c = static_cast<unsigned char>(ref[len]);
-      if (ok[c]) {
-        ++len;
-        continue;
-      }
-      if (c != '%' || decoded) break;
+    url_run run = scan_url_run(ref, end);
+    len = run.length;
+    capitals = run.capitals;
+    if (ref[len] == '%') {
       decode_percent(ref + len);  // the decoded character is looked at again
-      decoded = true;
+      len += scan_url_run(ref + len, end).length;
+      capitals = true;
     }
     ref[len] = '\0';
     if (len == 0) {
@@ -441,19 +447,17 @@ size_t normalise_referrer(char* field, size_t field_length) {
     }
   }
 
-  if (ref[0] == 'h' || ref[0] == 'H') {
+  if (capitals && (ref[0] == 'h' || ref[0] == 'H')) {
     size_t i = 0;
     for (; ref[i] != '\0' && ref[i] != '/'; ++i) ref[i] = lower(ref[i]);
     if (ref[i] == '/' && ref[i + 1] == '/') i += 2;
     for (; ref[i] != '\0' && ref[i] != '/'; ++i) ref[i] = lower(ref[i]);
   }
 
-  if (len > 255) {
-    ref[255] = '\0';
-    len = 255;
-  }
-  if (ref != field) std::memmove(field, ref, len + 1);
-  return len;
+  if (len > 255) len = 255;
+  const uint32_t hash = move_hashing(field, ref, len);
+  field[len] = '\0';
+  return {len, hash};
 }
 
 inline bool listed(const nlist* list, const char* text) {
@@ -581,9 +585,9 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
   prep.url_key = url.hashed ? unode_key(rec.url, url.length, url.hash) : unode_key(rec.url, url.length);
 
   if (!recall(m.referrer, rec.referrer, prep.referrer_key)) {
-    const size_t length = normalise_referrer(rec.referrer, remember_raw(m.referrer, rec.referrer));
-    prep.referrer_key = rnode_key(rec.referrer, length);
-    remember_text(m.referrer, rec.referrer, length, prep.referrer_key);
+    const referrer_text ref = normalise_referrer(rec.referrer, remember_raw(m.referrer, rec.referrer));
+    prep.referrer_key = rnode_key(rec.referrer, ref.length, ref.hash);
+    remember_text(m.referrer, rec.referrer, ref.length, prep.referrer_key);
   }
 
   if (m.agent_level != MangleAgents) {
