@@ -33,6 +33,7 @@ constexpr int block = 16;
 struct block_masks {
   unsigned blanks;
   unsigned others;
+  unsigned quotes;  // among the others
 };
 
 #if defined(__SSE2__)
@@ -46,15 +47,30 @@ inline block_masks special_masks(const char* p) {
   const __m128i close = _mm_cmpeq_epi8(v, _mm_set1_epi8(']'));
   const __m128i others = _mm_or_si128(_mm_or_si128(quote, parens), _mm_or_si128(open, close));
   return {static_cast<unsigned>(_mm_movemask_epi8(blank)),
-          static_cast<unsigned>(_mm_movemask_epi8(others))};
+          static_cast<unsigned>(_mm_movemask_epi8(others)),
+          static_cast<unsigned>(_mm_movemask_epi8(quote))};
+}
+
+inline unsigned quote_mask(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
 }
 #else
 inline block_masks special_masks(const char* p) {
-  block_masks m{0, 0};
+  block_masks m{0, 0, 0};
   for (int i = 0; i < block; ++i) {
     const char c = p[i];
     if (c == ' ') m.blanks |= 1u << i;
     if (c == '"' || c == '(' || c == ')' || c == '[' || c == ']') m.others |= 1u << i;
+    if (c == '"') m.quotes |= 1u << i;
+  }
+  return m;
+}
+
+inline unsigned quote_mask(const char* p) {
+  unsigned m = 0;
+  for (int i = 0; i < block; ++i) {
+    if (p[i] == '"') m |= 1u << i;
   }
   return m;
 }
@@ -81,15 +97,36 @@ struct split_line {
   int cuts[max_cuts];  // positions of the NULs the split wrote
   int count = 0;
   bool overflow = false;  // more cuts than recorded
-  int next = 0;           // the first recorded cut not yet passed
 };
+
+// The closing quote of a quoted stretch that goes on past the block at 'at': the
+// first quote in the blocks from 'from' (a block's end) on, or e when there is none.
+// Reads like the split, in blocks wholly before e.
+int closing_quote(const char* line, int from, int e) {
+  for (int at = from; at < e; at += block) {
+    unsigned q;
+    if (e - at >= block) {
+      q = quote_mask(line + at);
+    } else if (e >= block) {
+      q = quote_mask(line + e - block) >> (block - (e - at));
+    } else {
+      char tail[block] = {};
+      std::memcpy(tail, line + at, static_cast<size_t>(e - at));
+      q = quote_mask(tail);
+    }
+    if (q != 0) return at + __builtin_ctz(q);
+  }
+  return e;
+}
 
 // Splits s.line in place, noting its cuts and the line's end. Outside quotes a blank
 // becomes NUL unless it lies inside parentheses or brackets; inside quotes only the
 // closing quote matters (blanks stay, parentheses and brackets are not counted), so a
-// quoted stretch is skipped in one library search. The line is read in blocks of
-// sixteen bytes that lie wholly before its end; the last, shorter block is copied into
-// a zeroed one first, so no read goes past the terminating NUL.
+// quoted stretch is passed over by the quotes' mask: within the block when it closes
+// there, else through the blocks after it. The line is read in blocks of sixteen
+// bytes that lie wholly before its end; the last, shorter stretch is read as the
+// block that ends at the line's end (a line shorter than a block is copied into a
+// zeroed one first), so no read goes past the terminating NUL.
 void split_noting(split_line& s) {
   int parens = 0;
   int brackets = 0;
@@ -105,6 +142,12 @@ void split_noting(split_line& s) {
     if (n >= block) {
       m = special_masks(line + at);
       n = block;
+    } else if (e >= block) {
+      // The block that ends at the line's end, its bits moved to start at 'at'.
+      m = special_masks(line + e - block);
+      m.blanks >>= block - n;
+      m.others >>= block - n;
+      m.quotes >>= block - n;
     } else {
       char tail[block] = {};
       std::memcpy(tail, line + at, static_cast<size_t>(n));
@@ -113,6 +156,7 @@ void split_noting(split_line& s) {
     int next = at + n;
     unsigned blanks = m.blanks;
     unsigned others = m.others;
+    const unsigned quotes = m.quotes;
     for (;;) {
       // The blanks before the next other special character (all of them when there is
       // none) are cut together, or all kept inside parentheses or brackets.
@@ -129,18 +173,23 @@ void split_noting(split_line& s) {
       }
       blanks &= ~before;
       if (others == 0) break;
+      const unsigned bit = others & (0u - others);
       const int i = at + __builtin_ctz(others);
       others &= others - 1;
-      const char c = line[i];
-      if (c == '"') {
-        const void* q = std::memchr(line + i + 1, '"', static_cast<size_t>(e - i - 1));
-        if (q == nullptr) {  // the rest of the line is quoted
-          next = e;
-          break;
+      if ((quotes & bit) != 0) {
+        // Everything up to the closing quote is passed over.
+        const unsigned later = quotes & ~((bit << 1) - 1u);
+        if (later != 0) {
+          const unsigned through = ((later & (0u - later)) << 1) - 1u;
+          blanks &= ~through;
+          others &= ~through;
+          continue;
         }
-        next = static_cast<int>(static_cast<const char*>(q) - line) + 1;
-        break;  // the block after the closing quote is looked at anew
+        const int q = closing_quote(line, at + n, e);
+        next = q < e ? q + 1 : e;  // with no closing quote the rest of the line is quoted
+        break;
       }
+      const char c = line[i];
       if (c == '(')
         ++parens;
       else if (c == ')') {
@@ -156,38 +205,52 @@ void split_noting(split_line& s) {
   s.overflow = overflow;
 }
 
-// The first NUL at or after pos: a cut, or the line's end.
-int field_end(split_line& s, int pos) {
-  while (s.next < s.count && s.cuts[s.next] < pos) ++s.next;
-  if (s.next < s.count) return s.cuts[s.next];
-  if (!s.overflow) return s.end;
-  return pos + static_cast<int>(std::strlen(s.line + pos));
-}
+// The walk over a split line's fields, in field order, with its own copy of what the
+// split noted, so that it stays in registers while the fields are copied out.
+struct field_cursor {
+  const char* line;
+  const int* cuts;
+  int count;
+  int e;  // the line's end
+  bool overflow;
+  int next = 0;  // the first recorded cut not yet passed
 
-// Copies the field at pos into dst (room for n characters plus the terminator).
-// The copy stops at the field's end or at the limit: pos + n when that lies before
-// the line end e, otherwise e - 1, so the last character of the line is never copied.
-// Returns true when it stopped before the field's end (the field was too long). pos
-// then moves to the field's end and over its NUL unless that is the line's end.
-bool copy_field(split_line& s, char* dst, int n, int& pos) {
-  const int e = s.end;
-  const int limit = (pos + n < e) ? pos + n : e - 1;
-  const int room = limit > pos ? limit - pos : 0;
-  const int end = field_end(s, pos);
-  const int len = end - pos < room ? end - pos : room;
-  std::memcpy(dst, s.line + pos, static_cast<size_t>(len));
-  dst[len] = '\0';
-  const bool too_long = pos + len < end;
-  pos = end;
-  if (pos != e) ++pos;
-  return too_long;
-}
+  explicit field_cursor(const split_line& s)
+      : line(s.line), cuts(s.cuts), count(s.count), e(s.end), overflow(s.overflow) {}
 
-// Moves pos to the next NUL (at e at the latest) and over it unless it is at e.
-void skip_field(split_line& s, int& pos) {
-  pos = field_end(s, pos);
-  if (pos != s.end) ++pos;
-}
+  // The first NUL at or after pos: a cut, or the line's end.
+  [[gnu::always_inline]] int field_end(int pos) {
+    while (next < count && cuts[next] < pos) ++next;
+    if (next < count) return cuts[next];
+    if (!overflow) return e;
+    return pos + static_cast<int>(std::strlen(line + pos));
+  }
+
+  // Copies the field at pos into dst (room for n characters plus the terminator).
+  // The copy stops at the field's end or at the limit: pos + n when that lies before
+  // the line end e, otherwise e - 1, so the last character of the line is never
+  // copied. Returns true when it stopped before the field's end (the field was too
+  // long). pos then moves to the field's end and over its NUL unless that is the
+  // line's end.
+  [[gnu::always_inline]] bool copy_field(char* dst, int n, int& pos) {
+    const int limit = (pos + n < e) ? pos + n : e - 1;
+    const int room = limit > pos ? limit - pos : 0;
+    const int end = field_end(pos);
+    const int len = end - pos < room ? end - pos : room;
+    std::memcpy(dst, line + pos, static_cast<size_t>(len));
+    dst[len] = '\0';
+    const bool too_long = pos + len < end;
+    pos = end;
+    if (pos != e) ++pos;
+    return too_long;
+  }
+
+  // Moves pos to the next NUL (at e at the latest) and over it unless it is at e.
+  [[gnu::always_inline]] void skip_field(int& pos) {
+    pos = field_end(pos);
+    if (pos != e) ++pos;
+  }
+};
 
 // The status as read_int reads it; the usual run of a few digits without the call.
 int read_status(const char* text) {
@@ -252,6 +315,7 @@ int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
   s.line = line;
   split_noting(s);
   const int e = s.end;
+  field_cursor f(s);
 
   // Notes a field that was cut, with where it starts for the Debug form.
   auto cut = [&notes](unsigned field, int start) {
@@ -261,37 +325,37 @@ int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
 
   int pos = 0;
   int start = pos;
-  if (copy_field(s, rec.host, host_size - 1, pos)) cut(0, start);
+  if (f.copy_field(rec.host, host_size - 1, pos)) cut(0, start);
 
-  skip_field(s, pos);  // identity
-  skip_field(s, pos);  // user
+  f.skip_field(pos);  // identity
+  f.skip_field(pos);  // user
 
   const void* bracket = std::memchr(line + pos, '[', static_cast<size_t>(e - pos));
   if (!bracket) return 0;
   pos = static_cast<int>(static_cast<const char*>(bracket) - line);
 
   start = pos;
-  if (copy_field(s, rec.date_text, date_size - 1, pos)) cut(1, start);
+  if (f.copy_field(rec.date_text, date_size - 1, pos)) cut(1, start);
   if (rec.date_text[0] != '[' || rec.date_text[1] == '\0' || rec.date_text[2] == '\0' ||
       rec.date_text[3] != '/')
     return 0;
   if (pos >= e) return 0;
 
   start = pos;
-  if (copy_field(s, rec.url, url_size - 1, pos)) cut(2, start);
+  if (f.copy_field(rec.url, url_size - 1, pos)) cut(2, start);
   if (rec.url[0] != '"') return 0;
   if (pos >= e) return 0;
 
   rec.status = read_status(line + pos);
-  skip_field(s, pos);
+  f.skip_field(pos);
 
   const char first = line[pos];
   rec.bytes = (first >= '0' && first <= '9') ? read_bytes(line + pos) : 0;
-  skip_field(s, pos);
+  f.skip_field(pos);
 
   start = pos;
-  if (copy_field(s, rec.referrer, referrer_size - 1, pos)) cut(3, start);
+  if (f.copy_field(rec.referrer, referrer_size - 1, pos)) cut(3, start);
 
-  copy_field(s, rec.agent, agent_size - 1, pos);  // a longer agent is cut silently
+  f.copy_field(rec.agent, agent_size - 1, pos);  // a longer agent is cut silently
   return 1;
 }
