@@ -98,7 +98,20 @@ inline run_masks url_masks(const char* p) {
           static_cast<unsigned>(_mm_movemask_epi8(capital)),
           static_cast<unsigned>(_mm_movemask_epi8(colon))};
 }
+// Bit i set where byte i of the block at p is c.
+inline unsigned char_mask(const char* p, char c) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
 #else
+inline unsigned char_mask(const char* p, char c) {
+  unsigned m = 0;
+  for (int i = 0; i < run_block; ++i) {
+    if (p[i] == c) m |= 1u << i;
+  }
+  return m;
+}
+
 inline run_masks url_masks(const char* p) {
   run_masks m{0, 0, 0};
   for (int i = 0; i < run_block; ++i) {
@@ -254,16 +267,31 @@ void set_slash(char* text) {
 }
 
 // The first occurrence of the text needle in the n characters at text, as memmem
-// finds it, by a library search for its first character: the needles (index aliases)
-// are short and their first character is rare in a URL.
-char* first_occurrence(char* text, size_t n, const char* needle) {
+// finds it. The places where the needle's first two characters stand are found
+// sixteen at a time, and only those are compared further. The text lies in a field
+// that ends at field_end; blocks are read only inside it, and a stretch near its end
+// is copied into a zeroed block first.
+char* first_occurrence(char* text, size_t n, const char* needle, const char* field_end) {
   const size_t length = std::strlen(needle);
   if (length == 0) return text;
-  char* const end = text + n;
-  for (char* p = text; static_cast<size_t>(end - p) >= length; ++p) {
-    p = static_cast<char*>(std::memchr(p, needle[0], static_cast<size_t>(end - p) - length + 1));
-    if (p == nullptr) return nullptr;
-    if (std::memcmp(p + 1, needle + 1, length - 1) == 0) return p;
+  if (length > n) return nullptr;
+  const size_t last = n - length;  // the last place the needle may start
+  for (size_t at = 0; at <= last; at += run_block) {
+    const char* p = text + at;
+    char room[run_block + 1] = {};
+    if (field_end - p < run_block + 1) {
+      std::memcpy(room, p, static_cast<size_t>(field_end - p));
+      p = room;
+    }
+    unsigned places = char_mask(p, needle[0]);
+    if (length > 1) places &= char_mask(p + 1, needle[1]);
+    if (last - at < run_block - 1) places &= (2u << (last - at)) - 1u;
+    for (; places != 0; places &= places - 1) {
+      char* const hit = text + at + static_cast<size_t>(__builtin_ctz(places));
+      size_t k = 2;
+      while (k < length && hit[k] == needle[k]) ++k;
+      if (k >= length) return hit;
+    }
   }
   return nullptr;
 }
@@ -288,14 +316,14 @@ struct url_text {
 // The end of a URL's normalisation: the empty URL becomes "/", and an index alias at
 // the URL's end (at its start or behind a '/') is cut off. A hash given stays valid
 // only when nothing is cut.
-url_text finish_url(char* url, size_t i, uint32_t hash, bool hashed) {
+url_text finish_url(char (&url)[url_size], size_t i, uint32_t hash, bool hashed) {
   if (i == 0) {
     set_slash(url);
     return {1, 0, false};
   }
 
   for (const nlist* alias = index_alias_list; alias != nullptr; alias = alias->next) {
-    char* hit = first_occurrence(url, i, alias->name);
+    char* hit = first_occurrence(url, i, alias->name, url + url_size);
     if (hit != nullptr && (hit == url || hit[-1] == '/')) {
       *hit = '\0';
       if (url[0] == '\0') {
