@@ -278,8 +278,9 @@ char* first_occurrence(char* text, size_t n, const char* needle, const char* fie
   const size_t last = n - length;  // the last place the needle may start
   for (size_t at = 0; at <= last; at += run_block) {
     const char* p = text + at;
-    char room[run_block + 1] = {};
+    char room[run_block + 1];
     if (field_end - p < run_block + 1) {
+      std::memset(room, 0, sizeof room);
       std::memcpy(room, p, static_cast<size_t>(field_end - p));
       p = room;
     }
