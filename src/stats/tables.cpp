@@ -210,6 +210,9 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
                             size_t length, bool cut, int flag, bool& created) {
   created = false;
   bool group = is_group(flag);
+  if (table.recent != nullptr && table.recent_hash == hash &&
+      same_entry(table.recent, group, name, length))
+    return table.recent;
   node_index& index = table.index;
 
   size_t s = 0;
@@ -219,7 +222,11 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
     while (index.slots[s].node != nullptr) {
       if (index.slots[s].hash == hash) {
         Node* node = static_cast<Node*>(index.slots[s].node);
-        if (same_entry(node, group, name, length)) return node;
+        if (same_entry(node, group, name, length)) {
+          table.recent = node;
+          table.recent_hash = hash;
+          return node;
+        }
       }
       s = (s + 1) & mask;
     }
@@ -249,6 +256,8 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
   table.bucket[b] = node;
   index.slots[s] = {node, hash};
   ++index.used;
+  table.recent = node;
+  table.recent_hash = hash;
   created = true;
   return node;
 }
@@ -263,6 +272,7 @@ void hnode_prefetch(const char* name, const hnode_table& table) {
 }
 
 void hnode_prefetch(const char*, const name_key& key, const hnode_table& table) {
+  if (table.recent != nullptr && table.recent_hash == key.hash) return;  // likely settled there
   prefetch_slot(key.hash, table.index);
 }
 
@@ -388,6 +398,7 @@ static void table_empty(node_table<Node>& table) {
   node_index& index = table.index;
   if (index.used == 0 && index.arena.blocks == nullptr) return;  // empty: keep what it holds
   for (int b = 0; b < hash_buckets; ++b) table.bucket[b] = nullptr;
+  table.recent = nullptr;
   index_release(index);
   arena_release(index.arena);
 }

@@ -75,10 +75,15 @@ struct node_index {
   index_slot* next_slots = nullptr;  // the slot array of the next growth, made ready early
 };
 
+// recent is the entry the last add found or made, with its name's hash: lines of one
+// client come in bursts, so the next add is often of the same name and is settled
+// there, without the index and the cache misses of a large table.
 template <typename Node>
 struct node_table {
   Node* bucket[hash_buckets] = {};
   node_index index;
+  Node* recent = nullptr;
+  uint32_t recent_hash = 0;
 };
 
 using hnode_table = node_table<hnode>;
