@@ -366,7 +366,7 @@ url_text normalise_url(char (&url)[url_size]) {
       // Nothing behind the run is decoded or looked at again: the run is the URL. The
       // method lies before b, so the move goes towards the field's start.
       i = run.length;
-      uint32_t hash = move_hashing(url, b, i);
+      uint32_t hash = move_hashing_in_field(url, b, i, url + url_size);
       bool hashed = true;
       if (run.capitals && scheme != none) {
         const size_t lower_end = scheme < i ? scheme : i;
@@ -484,7 +484,7 @@ referrer_text normalise_referrer(char (&field)[referrer_size], size_t field_leng
   }
 
   if (len > 255) len = 255;
-  const uint32_t hash = move_hashing(field, ref, len);
+  const uint32_t hash = move_hashing_in_field(field, ref, len, end);
   field[len] = '\0';
   return {len, hash};
 }
