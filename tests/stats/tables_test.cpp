@@ -74,6 +74,31 @@ TEST(NameHash, FourBytesAStepGiveTheByteByByteValue) {
   }
 }
 
+// The move with the hash of sixteen bytes a step: every length around the blocks,
+// sources at and behind the destination (closer than a block too), and fields that end
+// right behind the name or well after it. The name arrives whole, its hash is the
+// byte-by-byte one, and nothing is written at or past the field's end.
+TEST(NameHash, MovesInAFieldGiveTheChainHash) {
+  std::string text;
+  for (int i = 0; i < 80; ++i) text += static_cast<char>((i * 37 + 11) % 256 - 128);
+  for (size_t length = 0; length <= 70; ++length) {
+    const std::string name = text.substr(0, length);
+    const uint32_t expected = chain_hash(name.data(), name.size());
+    for (size_t offset : {0u, 1u, 4u, 17u}) {
+      for (size_t room : {0u, 1u, 15u, 40u}) {
+        SCOPED_TRACE(testing::Message() << length << " " << offset << " " << room);
+        std::vector<char> buffer(offset + length + room + 16, '#');
+        std::memcpy(buffer.data() + offset, name.data(), length);
+        const char* field_end = buffer.data() + offset + length + room;
+        EXPECT_EQ(move_hashing_in_field(buffer.data(), buffer.data() + offset, length, field_end),
+                  expected);
+        EXPECT_EQ(std::string(buffer.data(), length), name);
+        for (const char* p = field_end; p < buffer.data() + buffer.size(); ++p) ASSERT_EQ(*p, '#');
+      }
+    }
+  }
+}
+
 TEST_F(TablesTest, SameSiteTwiceIsOneEntryCountedOnce) {
   ASSERT_EQ(hnode_add("host.example", flag_plain, 1, 1, 100, counter_, site_table), 0);
   ASSERT_EQ(hnode_add("host.example", flag_plain, 1, 0, 50, counter_, site_table), 0);
@@ -287,6 +312,28 @@ TEST_F(TablesTest, ReleaseEmptiesAndTableStaysUsable) {
   EXPECT_EQ(counter_, 1u);
   ASSERT_EQ(entry_count(url_table), 1u);
   EXPECT_EQ(url_table.bucket[name_hash("/page7")]->count, 2u);
+}
+
+// The entry an add found last goes with its table: the same name added after the
+// release is a new entry of its own, in every kind of table.
+TEST_F(TablesTest, TheLastEntryFoundGoesWithTheRelease) {
+  ASSERT_EQ(hnode_add("again.example", flag_plain, 1, 1, 10, counter_, day_site_table), 0);
+  ASSERT_EQ(unode_add("/again", flag_plain, 1, 10, counter_, url_table), 0);
+  ASSERT_EQ(anode_add("Agent/1", flag_plain, 1, counter_, agent_table), 0);
+  hnode_table_empty(day_site_table);
+  unode_table_empty(url_table);
+  anode_table_empty(agent_table);
+  counter_ = 0;
+  ASSERT_EQ(hnode_add("again.example", flag_plain, 1, 1, 10, counter_, day_site_table), 0);
+  ASSERT_EQ(unode_add("/again", flag_plain, 1, 10, counter_, url_table), 0);
+  ASSERT_EQ(anode_add("Agent/1", flag_plain, 1, counter_, agent_table), 0);
+  EXPECT_EQ(counter_, 3u);
+  ASSERT_EQ(entry_count(day_site_table), 1u);
+  ASSERT_EQ(entry_count(url_table), 1u);
+  ASSERT_EQ(entry_count(agent_table), 1u);
+  EXPECT_EQ(day_site_table.bucket[name_hash("again.example")]->count, 1u);
+  EXPECT_EQ(url_table.bucket[name_hash("/again")]->count, 1u);
+  EXPECT_EQ(agent_table.bucket[name_hash("Agent/1")]->count, 1u);
 }
 
 // Names of every length around the four-byte steps of the hash, with bytes above
