@@ -218,10 +218,11 @@ struct field_cursor {
   explicit field_cursor(const split_line& s)
       : line(s.line), cuts(s.cuts), count(s.count), e(s.end), overflow(s.overflow) {}
 
-  // The first NUL at or after pos: a cut, or the line's end.
+  // The first NUL at or after pos: a cut, or the line's end. A cut given out is passed
+  // at once, since the next field starts behind it.
   [[gnu::always_inline]] int field_end(int pos) {
     while (next < count && cuts[next] < pos) ++next;
-    if (next < count) return cuts[next];
+    if (next < count) return cuts[next++];
     if (!overflow) return e;
     return pos + static_cast<int>(std::strlen(line + pos));
   }
