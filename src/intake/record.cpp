@@ -497,8 +497,14 @@ inline const nlist* group_of(const nlist* list, const char* text) {
   return list != nullptr ? nlist_find(list, text) : nullptr;
 }
 
-// strncmp of the first 10 characters (year to hour), without the library call.
-inline int hour_order(const char* a, const char* b) {
+// strncmp of the first 10 characters (year to hour), without the library call. The
+// usual case, a record of the newest hour (ten equal bytes, NULs or not), is settled by
+// one compare of eight bytes and two of one.
+inline int hour_order(const char (&a)[15], const char (&b)[15]) {
+  uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  if (x == y && a[8] == b[8] && a[9] == b[9]) return 0;
   for (int i = 0; i < 10; ++i) {
     const unsigned char x = static_cast<unsigned char>(a[i]);
     const unsigned char y = static_cast<unsigned char>(b[i]);
