@@ -150,6 +150,40 @@ inline url_run scan_url_run(const char* text, const char* end) {
   return run;
 }
 
+// Puts the first length characters of a name in its field (which ends at field_end)
+// into small letters and gives their chain hash, in one pass of sixteen bytes a step
+// where the step's block lies wholly inside the field. The last step may lower the
+// bytes that follow the name in its block; the name's NUL stays where it is.
+inline uint32_t lower_hashing_in_field(char* text, size_t length, const char* field_end) {
+  uint32_t h = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const auto lowered = [](__m128i v) {
+    return _mm_add_epi8(v, _mm_and_si128(in_range(v, 'A', 'Z'), _mm_set1_epi8(32)));
+  };
+  for (; i + 16 <= length; i += 16) {
+    const __m128i v = lowered(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), v);
+    h = h * powers31.up[16] + block_hash(v);
+  }
+  const size_t rest = length - i;
+  if (rest != 0 && field_end - (text + i) >= 16) {
+    const __m128i v = lowered(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), v);
+    const __m128i index = _mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i kept = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(rest)));
+    return h * powers31.up[rest] + block_hash(_mm_and_si128(v, kept)) * powers31.down[16 - rest];
+  }
+#else
+  (void)field_end;
+#endif
+  for (; i < length; ++i) {
+    text[i] = lower(text[i]);
+    h = h * 31u + signed_byte(text[i]);
+  }
+  return h;
+}
+
 // A number read like atoi; the usual case, a short run of digits, without the call.
 inline int date_number(const char* text) {
   int value = 0;
@@ -611,8 +645,8 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
   prepare_memo& m = memo;
   if (!recall(m.host, rec.host, prep.host_key)) {
     const size_t length = remember_raw(m.host, rec.host);
-    for (size_t i = 0; i < length; ++i) rec.host[i] = lower(rec.host[i]);
-    prep.host_key = hnode_key(rec.host, length);
+    const uint32_t hash = lower_hashing_in_field(rec.host, length, rec.host + host_size);
+    prep.host_key = hnode_key(rec.host, length, hash);
     remember_text(m.host, rec.host, length, prep.host_key);
   }
 
