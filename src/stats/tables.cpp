@@ -202,36 +202,13 @@ static void index_release(node_index& index) {
   index.used = 0;
 }
 
-// The entry of a name whose first length bytes (of the kind's limit) hash to hash, of
-// flag's class, created at the head of its chain when there is none yet; nullptr when
-// it cannot be created.
+// A new entry for a name that is not in the table yet (find_or_create looked at slot s,
+// the empty slot that ended its probe, or at none when the index has no slots).
 template <typename Node>
-static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t hash,
-                            size_t length, bool cut, int flag, bool& created) {
-  created = false;
-  bool group = is_group(flag);
-  if (table.recent != nullptr && table.recent_hash == hash &&
-      same_entry(table.recent, group, name, length))
-    return table.recent;
+[[gnu::noinline]] static Node* create_entry(node_table<Node>& table, const char* name,
+                                            uint32_t hash, size_t length, bool cut, int flag,
+                                            size_t s) {
   node_index& index = table.index;
-
-  size_t s = 0;
-  if (index.capacity != 0) {
-    size_t mask = index.capacity - 1;
-    s = slot_of(hash, mask);
-    while (index.slots[s].node != nullptr) {
-      if (index.slots[s].hash == hash) {
-        Node* node = static_cast<Node*>(index.slots[s].node);
-        if (same_entry(node, group, name, length)) {
-          table.recent = node;
-          table.recent_hash = hash;
-          return node;
-        }
-      }
-      s = (s + 1) & mask;
-    }
-  }
-
   // Shortly before the next growth (at 9/16 of the capacity, growth is at 10/16), a
   // large slot array for it is made ready.
   if (index.next_slots == nullptr && (index.used + 1) * 16 > index.capacity * 9 && piece_warming() &&
@@ -258,7 +235,41 @@ static Node* find_or_create(node_table<Node>& table, const char* name, uint32_t 
   ++index.used;
   table.recent = node;
   table.recent_hash = hash;
-  created = true;
+  return node;
+}
+
+// The entry of a name whose first length bytes (of the kind's limit) hash to hash, of
+// flag's class, created at the head of its chain when there is none yet; nullptr when
+// it cannot be created. The look-up is inlined into the adds; making an entry is not.
+template <typename Node>
+static inline Node* find_or_create(node_table<Node>& table, const char* name, uint32_t hash,
+                                   size_t length, bool cut, int flag, bool& created) {
+  created = false;
+  bool group = is_group(flag);
+  if (table.recent != nullptr && table.recent_hash == hash &&
+      same_entry(table.recent, group, name, length))
+    return table.recent;
+  node_index& index = table.index;
+
+  size_t s = 0;
+  if (index.capacity != 0) {
+    size_t mask = index.capacity - 1;
+    s = slot_of(hash, mask);
+    while (index.slots[s].node != nullptr) {
+      if (index.slots[s].hash == hash) {
+        Node* node = static_cast<Node*>(index.slots[s].node);
+        if (same_entry(node, group, name, length)) {
+          table.recent = node;
+          table.recent_hash = hash;
+          return node;
+        }
+      }
+      s = (s + 1) & mask;
+    }
+  }
+
+  Node* node = create_entry(table, name, hash, length, cut, flag, s);
+  created = node != nullptr;
   return node;
 }
 
