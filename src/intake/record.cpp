@@ -60,9 +60,9 @@ inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c 
 
 // The run of URL characters at the start of a text, found sixteen bytes at a time, with
 // whether it holds a capital and whether it holds a colon. The text ends (at its NUL,
-// which is no URL character) before end, the end of its field; blocks are read only
-// where they lie wholly inside the field, and the last, shorter one is copied into a
-// zeroed block first.
+// which is no URL character) before end, the end of its field, which is at least a
+// block long; blocks are read only inside the field, the last one as the block that
+// ends at the field's end.
 struct url_run {
   size_t length;
   bool capitals;
@@ -132,9 +132,12 @@ inline url_run scan_url_run(const char* text, const char* end) {
     if (end - p >= run_block) {
       m = url_masks(p);
     } else {
-      char tail[run_block] = {};
-      std::memcpy(tail, p, static_cast<size_t>(end - p));
-      m = url_masks(tail);
+      // The block that ends at the field's end, its bits moved to start at p.
+      const int shift = run_block - static_cast<int>(end - p);
+      m = url_masks(end - run_block);
+      m.ok >>= shift;
+      m.capital >>= shift;
+      m.colon >>= shift;
     }
     const unsigned stop = ~m.ok & 0xffffu;
     const unsigned before = stop != 0 ? (stop & (0u - stop)) - 1u : 0xffffu;
