@@ -225,14 +225,50 @@ inline int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); 
 // The date of the usual form, "[dd/Mon/yyyy:hh:mm:ss" with a digit in every digit
 // place and the separators in theirs, read without the general path; false for any
 // other text, which the general path then reads. Gives what the general path gives.
-inline bool read_plain_date(const char* t, record_date& out) {
+#if defined(__SSE2__)
+// The shape of the usual form in the date field's first 22 characters, looked at as the
+// blocks of characters 0 to 15 and 6 to 21 (inside the field): the separators in their
+// places, digits in the digit places, no NUL in the month's, and no digit right after
+// the seconds. A NUL fails every place before the 22nd, as the test in order does.
+inline bool plain_date_shape(const char (&t)[date_size]) {
+  static_assert(date_size >= 22, "both blocks lie inside the field");
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 6));
+  const auto digits = [](__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(in_range(v, '0', '9')));
+  };
+  const auto same = [](__m128i v, __m128i shape) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, shape)));
+  };
+  // Characters 0 to 15: "[dd/Mon/yyyy:hh:" (the month's letters unchecked here).
+  const __m128i shape_a = _mm_setr_epi8('[', 0, 0, '/', 0, 0, 0, '/', 0, 0, 0, 0, ':', 0, 0, ':');
+  constexpr unsigned marks_a = 1u << 0 | 1u << 3 | 1u << 7 | 1u << 12 | 1u << 15;
+  constexpr unsigned digits_a = 1u << 1 | 1u << 2 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 |
+                                1u << 13 | 1u << 14;
+  constexpr unsigned month = 1u << 4 | 1u << 5 | 1u << 6;
+  // Characters 6 to 21: "mm:ss" at 16 to 20 (bits 10 to 14), no digit at 21 (bit 15).
+  const __m128i shape_b = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ':', 0, 0, 0);
+  constexpr unsigned marks_b = 1u << 12;
+  constexpr unsigned digits_b = 1u << 10 | 1u << 11 | 1u << 13 | 1u << 14;
+  const unsigned nul_a = same(a, _mm_setzero_si128());
+  const unsigned da = digits(a), db = digits(b);
+  return (same(a, shape_a) & marks_a) == marks_a && (da & digits_a) == digits_a &&
+         (nul_a & month) == 0 && (same(b, shape_b) & marks_b) == marks_b &&
+         (db & digits_b) == digits_b && (db & (1u << 15)) == 0;
+}
+#else
+inline bool plain_date_shape(const char (&t)[date_size]) {
   // In order, so that nothing past the text's end is read.
-  if (!(t[0] == '[' && digit(t[1]) && digit(t[2]) && t[3] == '/' && t[4] != '\0' &&
-        t[5] != '\0' && t[6] != '\0' && t[7] == '/' &&
-        digit(t[8]) && digit(t[9]) && digit(t[10]) && digit(t[11]) && t[12] == ':' &&
-        digit(t[13]) && digit(t[14]) && t[15] == ':' && digit(t[16]) && digit(t[17]) &&
-        t[18] == ':' && digit(t[19]) && digit(t[20]) && !digit(t[21])))
-    return false;
+  return t[0] == '[' && digit(t[1]) && digit(t[2]) && t[3] == '/' && t[4] != '\0' &&
+         t[5] != '\0' && t[6] != '\0' && t[7] == '/' &&
+         digit(t[8]) && digit(t[9]) && digit(t[10]) && digit(t[11]) && t[12] == ':' &&
+         digit(t[13]) && digit(t[14]) && t[15] == ':' && digit(t[16]) && digit(t[17]) &&
+         t[18] == ':' && digit(t[19]) && digit(t[20]) && !digit(t[21]);
+}
+#endif
+
+inline bool read_plain_date(const char (&t)[date_size], record_date& out) {
+  if (!plain_date_shape(t)) return false;
   out.month = month_number(t + 4);
   out.day = two_digits(t + 1);
   out.year = two_digits(t + 8) * 100 + two_digits(t + 10);
