@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -244,6 +245,91 @@ TEST_F(RecordTest, UrlOutOfTheRequest) {
   EXPECT_EQ(find(url_table, "-"), nullptr);  // "-" is counted but gets no entry
   EXPECT_NE(find(url_table, "/a/b"), nullptr);
   EXPECT_EQ(total_hits, sizeof cases / sizeof cases[0]);
+}
+
+// The names are scanned, moved and hashed sixteen bytes a step: names of every length
+// around the blocks, up to the field's end (a request cut at its limit), come out
+// whole, and each lands in the chain of its byte-by-byte hash. A query or an index
+// alias behind the run is cut off wherever it falls.
+TEST_F(RecordTest, UrlsOfEveryLengthAroundTheBlocks) {
+  const std::string letters = "aB3-x_.~Z@9\\q/";
+  std::string url = "/";
+  for (size_t length = 1; length <= 126; ++length) {
+    if (length > 1) url += letters[length % letters.size()];
+    for (const char* behind : {" HTTP/1.0", "?Q=1 HTTP/1.0", "/index.html HTTP/1.0", ""}) {
+      SCOPED_TRACE(testing::Message() << length << " " << behind);
+      Line line;
+      line.request = "GET " + url + behind;
+      ASSERT_EQ(feed(line), record_counted);
+      // "\"GET " and 122 characters fill the field; a leading "//" loses one '/'; the
+      // run ends at the blank or the '?'; "index." behind a '/' is cut off.
+      std::string want = (url + behind).substr(0, 122);
+      if (want.compare(0, 2, "//") == 0) want.erase(0, 1);
+      want = want.substr(0, want.find_first_of(" ?"));
+      const size_t alias = want.find("index.");
+      if (alias != std::string::npos && (alias == 0 || want[alias - 1] == '/')) want.resize(alias);
+      if (want.empty()) want = "/";
+      EXPECT_EQ(std::string(log_record.url), want);
+      EXPECT_NE(find(url_table, want.c_str()), nullptr);
+    }
+  }
+}
+
+// The referrer's run, its small scheme and host and its move behind the quote at every
+// length around the blocks, past the 255 it is cut to, and up to the field's end; the
+// host's small letters and hash at every length it can have.
+TEST_F(RecordTest, ReferrersAndHostsOfEveryLengthAroundTheBlocks) {
+  for (size_t length = 0; length <= 1030; length += length < 300 ? 1 : 73) {
+    SCOPED_TRACE(length);
+    std::string path;
+    for (size_t i = 0; i < length; ++i) path += "aZ9/.-"[i % 6];
+    const std::string want = ("http://www.x.com/" + path).substr(0, 255);
+    Line line;
+    line.referrer = "\"HTTP://WWW.X.com/" + path + "\"";
+    ASSERT_EQ(feed(line), record_counted);
+    EXPECT_EQ(std::string(log_record.referrer), want);
+    EXPECT_NE(find(ref_table, want.c_str()), nullptr);
+  }
+  std::string host;
+  for (size_t length = 1; length < host_size; ++length) {
+    SCOPED_TRACE(length);
+    host += "Ab9.-Z"[length % 6];
+    std::string want = host;
+    for (char& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Line line;
+    line.host = host;
+    ASSERT_EQ(feed(line), record_counted);
+    EXPECT_EQ(std::string(log_record.host), want);
+    EXPECT_NE(find(site_table, want.c_str()), nullptr);
+    EXPECT_NE(find(day_site_table, want.c_str()), nullptr);
+  }
+}
+
+// The usual date form is recognised on two blocks of the field at once: every place of
+// a date of that form, changed to a digit, a letter, each separator and a blank, gives
+// the outcome and stamp that the general path gives.
+TEST_F(RecordTest, EveryPlaceOfTheUsualDateForm) {
+  const std::string usual = "[05/Jan/1999:10:20:30 +0000]";
+  for (size_t place = 0; place <= 22; ++place) {
+    for (char c : std::string("7x:/ [")) {
+      std::string date = usual;
+      date[place] = c;
+      SCOPED_TRACE(date);
+      LogRecord rec;
+      parse_notes notes;
+      clear_record(rec, notes);
+      std::snprintf(rec.date_text, sizeof rec.date_text, "%s", date.c_str());
+      std::snprintf(rec.url, sizeof rec.url, "%s", "\"GET / HTTP/1.0\"");
+      record_prep prep;
+      record_prepare(rec, prep);
+      char stamp[15];
+      const bool general = record_time_stamp(rec.date_text, stamp);
+      EXPECT_EQ(prep.date_ok, general);
+      if (general && prep.date_ok) {
+        EXPECT_STREQ(prep.stamp, stamp);
+      }
+    }
+  }
 }
 
 TEST_F(RecordTest, ReferrerNormalised) {
