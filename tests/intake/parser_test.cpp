@@ -138,6 +138,28 @@ TEST_F(ParserTest, BlanksInsideQuotesBracketsAndParentheses) {
   EXPECT_STREQ(log_record.agent, "Mozilla/4.0(compatible; MSIE 4.01)");
 }
 
+// Quoted stretches are passed over by the quotes' mask of a block, within the block or
+// through the blocks after it: a request of every length puts its closing quote (and
+// the quotes after it) at every place of a block, with blanks, brackets and parentheses
+// inside, and a last quoted field may be left open to the line's end.
+TEST_F(ParserTest, QuotesClosingAtEveryPlaceOfABlock) {
+  std::string request = "GET /";
+  for (int length = 0; length < 60; ++length) {
+    request += " x(y]z["[length % 7];
+    for (const char* agent : {"\"A (b c) [d\"", "\"A (b c"}) {
+      const std::string line = std::string("h - - ") + date + " \"" + request + "\" 404 7 \"r s\" " +
+                               agent + "\n";
+      SCOPED_TRACE(line);
+      ASSERT_EQ(parse(line), 1);
+      EXPECT_EQ(std::string(log_record.url), "\"" + request + "\"");
+      EXPECT_EQ(log_record.status, 404);
+      EXPECT_EQ(log_record.bytes, 7u);
+      EXPECT_STREQ(log_record.referrer, "\"r s\"");
+      EXPECT_STREQ(log_record.agent, agent);
+    }
+  }
+}
+
 // Fields far into a line of many blanks: the date is found after any number of
 // fields, and the fields after it end where their blanks were, however many came before.
 TEST_F(ParserTest, ManyFieldsBeforeAndAfterTheDate) {
