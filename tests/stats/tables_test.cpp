@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pieces.h"
 #include "base/settings.h"
 #include "base/nlist.h"
 
@@ -334,6 +335,28 @@ TEST_F(TablesTest, TheLastEntryFoundGoesWithTheRelease) {
   EXPECT_EQ(day_site_table.bucket[name_hash("again.example")]->count, 1u);
   EXPECT_EQ(url_table.bucket[name_hash("/again")]->count, 1u);
   EXPECT_EQ(agent_table.bucket[name_hash("Agent/1")]->count, 1u);
+}
+
+// With warming off (a single processor), a table that grows into blocks and slot
+// arrays of huge pages makes none of them ready ahead: no memory is touched that the
+// fill does not use. With it on, the next block is made ready once the blocks reach
+// that size. Each case fills a table of its own, since emptying keeps the blocks.
+TEST_F(TablesTest, NothingIsMadeReadyAheadWithoutWarming) {
+  const std::string tail(100, 'p');
+  piece_set_warming(false);
+  for (int i = 0; i < 40000; ++i)
+    ASSERT_EQ(unode_add(("/" + std::to_string(i) + tail).c_str(), flag_plain, 1, 1, counter_,
+                        url_table),
+              0);
+  EXPECT_EQ(url_table.index.arena.ahead, nullptr);
+  EXPECT_EQ(url_table.index.next_slots, nullptr);
+  piece_set_warming(true);
+  if (!piece_mapped(huge_page)) return;
+  for (int i = 0; i < 40000; ++i) {
+    std::string name = "http://" + std::to_string(i) + tail;
+    ASSERT_EQ(rnode_add(&name[0], flag_plain, 1, counter_, ref_table), 0);
+  }
+  EXPECT_NE(ref_table.index.arena.ahead, nullptr);
 }
 
 // Names of every length around the four-byte steps of the hash, with bytes above
