@@ -79,9 +79,9 @@ bool file_exists(const char* path) { return ::access(path, F_OK) == 0; }
 // The worker threads of the read loop: as many as the machine allows, or, for the tests
 // that compare the two read loops, the number in TALLYVANE_WORKERS (0 reads line by
 // line).
-int read_workers() {
+int read_workers(int processors) {
   const char* forced = std::getenv("TALLYVANE_WORKERS");
-  if (forced == nullptr || forced[0] == '\0') return read_ahead_workers();
+  if (forced == nullptr || forced[0] == '\0') return plan_read_ahead(processors);
   const int workers = read_int(forced);
   if (workers < 0) return 0;
   return workers > read_ahead_max_workers ? read_ahead_max_workers : workers;
@@ -144,7 +144,8 @@ int main(int argc, char* argv[]) {
   // instead of ending the process half way through the run.
   std::signal(SIGXFSZ, SIG_IGN);
   // On a single processor a warmer thread would only take turns with the run.
-  piece_set_warming(usable_processors() > 1);
+  const int processors = usable_processors();
+  piece_set_warming(processors > 1);
 
   // Settings: built-in alias, configuration file, then the command line.
   nlist_add("index.", &index_alias_list);
@@ -233,7 +234,7 @@ int main(int argc, char* argv[]) {
   refuse_negative_top(TopAgents, msg_no_mem_agents);
 
   const std::time_t start = std::time(nullptr);
-  const read_counts counts = read_log(read_workers());
+  const read_counts counts = read_log(read_workers(processors));
 
   // End of the run.
   bool damaged = false;
