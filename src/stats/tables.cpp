@@ -209,9 +209,10 @@ template <typename Node>
                                             uint32_t hash, size_t length, bool cut, int flag,
                                             size_t s) {
   node_index& index = table.index;
-  // Shortly before the next growth (at 9/16 of the capacity, growth is at 10/16), a
-  // large slot array for it is made ready.
-  if (index.next_slots == nullptr && (index.used + 1) * 16 > index.capacity * 9 && piece_warming() &&
+  // Shortly before the next growth (at 19/32 of the capacity, growth is at 20/32), a
+  // large slot array for it is made ready: late enough that a fill seldom stops
+  // between the two and leaves it warmed for nothing, early enough for the warmer.
+  if (index.next_slots == nullptr && (index.used + 1) * 32 > index.capacity * 19 && piece_warming() &&
       piece_mapped(index.capacity * 2 * sizeof(index_slot))) {
     index.next_slots =
         static_cast<index_slot*>(piece_alloc(index.capacity * 2 * sizeof(index_slot), true));
