@@ -173,9 +173,7 @@ inline uint32_t lower_hashing_in_field(char* text, size_t length, const char* fi
   if (rest != 0 && field_end - (text + i) >= 16) {
     const __m128i v = lowered(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), v);
-    const __m128i index = _mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m128i kept = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(rest)));
-    return h * powers31.up[rest] + block_hash(_mm_and_si128(v, kept)) * powers31.down[16 - rest];
+    return hash_block_start(h, v, rest);
   }
 #else
   (void)field_end;

@@ -114,6 +114,15 @@ inline uint32_t block_hash(__m128i v) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) +
          static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
 }
+
+// The hash h carried on over the first rest bytes of v (rest below 16). The block's
+// bytes past them count as zero; they shift the hash by 31^(16 - rest), which the
+// inverse takes back.
+inline uint32_t hash_block_start(uint32_t h, __m128i v, size_t rest) {
+  const __m128i index = _mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m128i kept = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(rest)));
+  return h * powers31.up[rest] + block_hash(_mm_and_si128(v, kept)) * powers31.down[16 - rest];
+}
 #endif
 
 // move_hashing for a name in a field that ends at field_end, with dst and src both in
@@ -134,13 +143,9 @@ inline uint32_t move_hashing_in_field(char* dst, const char* src, size_t length,
   const size_t rest = length - i;
   if (rest == 0) return h;
   if (field_end - (src + i) < 16) return h * powers31.up[rest] + move_hashing(dst + i, src + i, rest);
-  // The block's bytes past the name count as zero; they shift the hash by 31^(16 -
-  // rest), which the inverse takes back.
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-  const __m128i index = _mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m128i kept = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(rest)));
-  return h * powers31.up[rest] + block_hash(_mm_and_si128(v, kept)) * powers31.down[16 - rest];
+  return hash_block_start(h, v, rest);
 #else
   (void)field_end;
   return move_hashing(dst, src, length);
