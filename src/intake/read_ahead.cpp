@@ -7,6 +7,10 @@
 // All buffers are allocated once at the start; nothing is allocated per line.
 #include "intake/read_ahead.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -43,8 +47,9 @@ constexpr int packed_max = host_size + date_size + url_size + referrer_size + ag
 // or packed fields of more than three times the text, leave the chunk's last lines to
 // the main thread. Merged lines are limited by the packed fields' worst case.
 constexpr int chunk_lines = chunk_text / 32;
+constexpr int packed_slack = 16;  // the most the packing writes past a packed record
 constexpr int packed_room = 3 * chunk_text;
-constexpr int merged_lines = packed_room / packed_max;
+constexpr int merged_lines = (packed_room - packed_slack) / packed_max;
 
 // What the ring keeps of a line between the threads. The record travels packed: its
 // fields take the bytes they hold, not their sizes, so the main thread and the site
@@ -330,32 +335,89 @@ bool parse_one(char* line, bool may_be_header, LogRecord& rec, record_prep& prep
   return shaped;
 }
 
+// Copies the text of a field of size bytes (terminated within them) to to with its
+// NUL, and gives its length. Sixteen bytes a step: every block read lies inside the
+// field (when size is no multiple of sixteen the last is the block that ends at the
+// field's end), and up to fifteen bytes after the NUL are written too.
+template <size_t size>
+size_t pack_field(const char (&field)[size], char* to) {
+#if defined(__SSE2__)
+  static_assert(size >= 16, "a field holds a block");
+  const __m128i zero = _mm_setzero_si128();
+  size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    if (nul != 0) return at + static_cast<size_t>(__builtin_ctz(nul));
+  }
+  if (at < size) {
+    const size_t last = size - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), v);
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) &
+                         ~((1u << (at - last)) - 1u);
+    if (nul != 0) return last + static_cast<size_t>(__builtin_ctz(nul));
+  }
+#endif
+  const size_t n = strnlen(field, size - 1);
+  std::memcpy(to, field, n);
+  to[n] = '\0';
+  return n;
+}
+
 // Copies the record's fields one after the other to to, noting their lengths.
 int pack_record(const LogRecord& rec, char* to, uint16_t (&length)[packed_fields]) {
-  const char* const fields[packed_fields] = {rec.host,     rec.date_text, rec.url,
-                                             rec.referrer, rec.agent,     rec.vhost};
-  const size_t sizes[packed_fields] = {host_size,  date_size, url_size,
-                                       referrer_size, agent_size, vhost_size};
   int used = 0;
-  for (int f = 0; f < packed_fields; ++f) {
-    const size_t n = strnlen(fields[f], sizes[f] - 1);
-    std::memcpy(to + used, fields[f], n);
-    to[used + static_cast<int>(n)] = '\0';
+  const auto pack = [&](int f, size_t n) {
     length[f] = static_cast<uint16_t>(n);
     used += static_cast<int>(n) + 1;
-  }
+  };
+  pack(0, pack_field(rec.host, to + used));
+  pack(1, pack_field(rec.date_text, to + used));
+  pack(2, pack_field(rec.url, to + used));
+  pack(3, pack_field(rec.referrer, to + used));
+  pack(4, pack_field(rec.agent, to + used));
+  pack(5, pack_field(rec.vhost, to + used));
   return used;
+}
+
+// A packed field of n characters at from back into a field of size bytes, with its
+// NUL. Sixteen bytes a step up to the block that holds the NUL; where that block would
+// pass the field's end, the block that ends there instead. The bytes read after the
+// NUL lie in the chunk's packed room, and those written after it inside the field.
+template <size_t size>
+void unpack_field(const char* from, size_t n, char (&field)[size]) {
+#if defined(__SSE2__)
+  for (size_t at = 0;; at += 16) {
+    if (at + 16 > size) {
+      const size_t last = size - 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + last),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)));
+      return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    if (n < at + 16) return;
+  }
+#else
+  std::memcpy(field, from, n + 1);
+#endif
 }
 
 // The packed fields back into a record, each with its NUL.
 void unpack_record(const char* from, const uint16_t (&length)[packed_fields], LogRecord& rec) {
-  char* const fields[packed_fields] = {rec.host,     rec.date_text, rec.url,
-                                       rec.referrer, rec.agent,     rec.vhost};
-  for (int f = 0; f < packed_fields; ++f) {
-    const size_t n = length[f];
-    std::memcpy(fields[f], from, n + 1);
-    from += n + 1;
-  }
+  unpack_field(from, length[0], rec.host);
+  from += length[0] + 1;
+  unpack_field(from, length[1], rec.date_text);
+  from += length[1] + 1;
+  unpack_field(from, length[2], rec.url);
+  from += length[2] + 1;
+  unpack_field(from, length[3], rec.referrer);
+  from += length[3] + 1;
+  unpack_field(from, length[4], rec.agent);
+  from += length[4] + 1;
+  unpack_field(from, length[5], rec.vhost);
 }
 
 // Parses a line into the worker's own record (rec, in its cache) and packs the result
@@ -385,7 +447,7 @@ void parse_text(chunk& c, LogRecord& rec, char* spare) {
       at += r.take;
       continue;
     }
-    if (c.count == chunk_lines || packed > packed_room - packed_max) break;
+    if (c.count == chunk_lines || packed > packed_room - packed_max - packed_slack) break;
     ring_line& out = *new (&c.line(c.count++)) ring_line;
     out.overlong = r.full;
     out.header = c.log_start && at == 0;
