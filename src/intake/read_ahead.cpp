@@ -355,8 +355,8 @@ size_t pack_field(const char (&field)[size], char* to) {
     const size_t last = size - 16;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + last));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), v);
-    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) &
-                         ~((1u << (at - last)) - 1u);
+    // The bytes before at held no NUL.
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
     if (nul != 0) return last + static_cast<size_t>(__builtin_ctz(nul));
   }
 #endif

@@ -157,6 +157,22 @@ TEST_F(ReadAhead, EveryKindOfLineInLogOrder) {
   compare();
 }
 
+// Every field at every length up to its size and beyond (cut), so that the fields'
+// ends fall on every place of the sixteen-byte steps that carry them between threads.
+TEST_F(ReadAhead, FieldsOfEveryLength) {
+  std::string log;
+  for (int n = 1; n <= 1100; ++n) {
+    const std::string host = std::string(static_cast<size_t>(n % 70), 'h') + "x";
+    const std::string url = "/" + std::string(static_cast<size_t>(n % 140), 'u');
+    const std::string ref = "http://r.example/" + std::string(static_cast<size_t>(n), 'r');
+    const std::string agent = "A" + std::string(static_cast<size_t>(n % 80), 'a');
+    log += host + " - - [01/May/2015:10:00:00 +0000] \"GET " + url + " HTTP/1.0\" 200 " +
+           std::to_string(n) + " \"" + ref + "\" \"" + agent + "\"\n";
+  }
+  write(log);
+  compare();
+}
+
 // A chunk ends where a read ends, and the next one starts not knowing whether that read
 // left an over-long line unfinished. Lines that fill a read (with and without a CR
 // before the newline), a line of many reads and a line just short of a read, each
