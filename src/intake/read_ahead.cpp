@@ -26,7 +26,6 @@
 #include "base/settings.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
-#include "intake/processors.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -658,8 +657,6 @@ int plan_read_ahead(int processors) {
   if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;
   return workers;
 }
-
-int read_ahead_workers() { return plan_read_ahead(usable_processors()); }
 
 bool read_ahead_start(int workers) {
   if (active != nullptr || workers < 1) return false;

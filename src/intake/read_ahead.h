@@ -44,10 +44,6 @@ constexpr int read_ahead_chunk_text = 256 * 1024;
 // shorten the run.
 int plan_read_ahead(int processors);
 
-// The number of workers for the processors this process may use (usable_processors:
-// the affinity mask, bounded by the cgroup CPU quota).
-int read_ahead_workers();
-
 // Starts workers worker threads (1 to read_ahead_max_workers) on the
 // open log, or on the merge of several logs while one is active. false when threads
 // cannot be had: the caller then reads line by line.
