@@ -66,6 +66,15 @@ say() { printf '==> %s\n' "$*" >&2; }
 # rel PATH: the path relative to the repository, as messages and results show it.
 rel() { realpath -m --relative-to="$ROOT" "$1"; }
 
+# A program for the results: its path in the repository, or for one outside it only its
+# name (the results are kept in the repository, and a path outside it is this machine's).
+shown_program() {
+    case $(rel "$1") in
+        ../*) echo "$(basename "$1"), outside the repository" ;;
+        *) rel "$1" ;;
+    esac
+}
+
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # ---- tools -------------------------------------------------------------------
@@ -575,7 +584,7 @@ machine() {
     targets
     echo
     if [ -n "$BASELINE" ]; then
-        echo "Against the baseline \`$(rel "$BASELINE")\` (same logs, same run, median of $REPS runs each):"
+        echo "Against the baseline \`$(shown_program "$BASELINE")\` (same logs, same run, median of $REPS runs each):"
         echo
         before_after
         echo
