@@ -21,7 +21,8 @@ work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 
 # The adversarial log: bad records, bad dates, an over-long line, odd characters,
-# numbers at the edges, names that the group and hide rules below catch, two months.
+# numbers at the edges, names that the group and hide rules below catch, requests and
+# referrers with schemes, capitals and %xx escapes (good and broken), two months.
 adv=$work/adversarial.log
 {
   printf '%s\n' 'format=common'
@@ -33,6 +34,10 @@ adv=$work/adversarial.log
   printf '%s\n' '<script>x</script> - - [01/Mar/2024:02:00:00 +0000] "GET /<b>&amp;\"x HTTP/1.1" 200 18446744073709551615 "javascript:alert(1)" "<img src=x>"'
   printf '%s\n' 'host.uk - - [01/Mar/2024:02:00:00 +0000] "GET /index.html HTTP/1.1" 304 0 "-" "Lynx/2.8"'
   printf '%s\n' 'host.de - - [01/Mar/2024:01:59:59 +0000] "GET /late HTTP/1.1" 200 5 "-" "Lynx/2.8"'
+  printf '%s\n' 'u.example - - [01/Mar/2024:03:00:00 +0000] "GET HTTP:%2F%2FHost/P HTTP/1.1" 200 5 "-" "-"'
+  printf '%s\n' 'u.example - - [01/Mar/2024:03:00:01 +0000] "GET http://Example.COM/Index.HTML?x=%7E HTTP/1.1" 200 5 "HTTPS://Ref.Example/%41b?Q=%7e" "Mozilla/5.0"'
+  printf '%s\n' 'u.example - - [01/Mar/2024:03:00:02 +0000] "GET /A%2fB/%7euser/INDEX.html HTTP/1.0" 304 0 "ftp://X.Example/" "-"'
+  printf '%s\n' 'u.example - - [01/Mar/2024:03:00:03 +0000] "GET /%zz%4/%%41?%41 HTTP/1.0" 200 1 "http://WWW.X.example:8080/%7E/Y" "-"'
   head -c 9000 /dev/zero | tr '\0' 'a'; printf '\n'
   printf '%s\n' 'x.edu - - [31/Mar/2024:23:59:59 +0000] "GET /cgi-bin/a.cgi HTTP/1.0" 500 7 "http://localhost/" "Googlebot/2.1"'
   printf '%s\n' 'y.edu - - [01/Apr/2024:00:00:00 +0000] "POST /form HTTP/1.0" 302 77 "-" "Mozilla/5.0 (X11)"'
