@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/nlist.h"
@@ -419,14 +420,48 @@ void unpack_record(const char* from, const uint16_t (&length)[packed_fields], Lo
   unpack_field(from, length[5], rec.vhost);
 }
 
+// A worker's lines and their packed fields go to a small area of its own first, and
+// from there to the chunk a few dozen lines at a time. The chunk's memory was last read
+// on other processors, so a store to it misses the cache; parsing a line reads back
+// bytes just stored (the NUL put on the byte after the read, the cuts the split makes),
+// and such a load waits until every store before it has left. Stores that miss would
+// hold up every line that way; copied in blocks, they hold up only the copy.
+static_assert(std::is_trivially_copyable<ring_line>::value, "staged lines are copied as bytes");
+constexpr int stage_lines = 32;
+constexpr int stage_room = stage_lines * 256 + packed_max + packed_slack;
+
+struct stage_area {
+  alignas(ring_line) unsigned char line_room[stage_lines * sizeof(ring_line)];
+  char packed[stage_room];
+  int lines = 0;        // lines staged
+  int first_line = 0;   // the chunk's line the first staged one goes to
+  int packed_from = 0;  // the chunk's packed offset of packed[0]
+
+  ring_line& line(int i) { return std::launder(reinterpret_cast<ring_line*>(line_room))[i]; }
+  // Whether the next line may have to wait for a flush: the lines are all taken, or
+  // the room left may not hold one more line's fields.
+  bool full(int packed_end) const {
+    return lines == stage_lines || packed_end - packed_from > stage_room - packed_max - packed_slack;
+  }
+};
+
+// Copies the staged lines and the packed fields up to packed_end into the chunk.
+void stage_flush(stage_area& s, chunk& c, int packed_end) {
+  std::memcpy(&c.line(s.first_line), s.line_room, static_cast<size_t>(s.lines) * sizeof(ring_line));
+  std::memcpy(c.packed + s.packed_from, s.packed, static_cast<size_t>(packed_end - s.packed_from));
+  s.first_line += s.lines;
+  s.lines = 0;
+  s.packed_from = packed_end;
+}
+
 // Parses a line into the worker's own record (rec, in its cache) and packs the result
-// into the chunk at packed; the packed end.
-int parse_into(chunk& c, ring_line& out, char* line, LogRecord& rec, int packed) {
+// into the staged fields at the chunk's packed offset packed; the packed end.
+int parse_into(stage_area& s, ring_line& out, char* line, LogRecord& rec, int packed) {
   out.shaped = parse_one(line, out.header, rec, out.prep, out.notes, out.header);
   out.status = rec.status;
   out.bytes = rec.bytes;
   out.packed_at = packed;
-  return packed + pack_record(rec, c.packed + packed, out.length);
+  return packed + pack_record(rec, s.packed + (packed - s.packed_from), out.length);
 }
 
 // The worker's part of a chunk of the log's text: it cuts the reads as it goes and
@@ -435,10 +470,13 @@ int parse_into(chunk& c, ring_line& out, char* line, LogRecord& rec, int packed)
 // line it makes of that first read is dropped by the main thread when it does. Lines
 // beyond the chunk's line slots or its packed room are left to the main thread
 // (rest_at), which happens only with very short lines.
-void parse_text(chunk& c, LogRecord& rec, char* spare) {
+void parse_text(chunk& c, LogRecord& rec, char* spare, stage_area& s) {
   int packed = 0;
   bool dropping = false;
   int at = 0;
+  s.lines = 0;
+  s.first_line = 0;
+  s.packed_from = 0;
   while (at < c.cut) {
     const text_read r = next_read(c.text, at, c.cut);
     if (dropping) {
@@ -447,30 +485,38 @@ void parse_text(chunk& c, LogRecord& rec, char* spare) {
       continue;
     }
     if (c.count == chunk_lines || packed > packed_room - packed_max - packed_slack) break;
-    ring_line& out = *new (&c.line(c.count++)) ring_line;
+    if (s.full(packed)) stage_flush(s, c, packed);
+    ring_line& out = *new (&s.line(s.lines++)) ring_line;
+    ++c.count;
     out.overlong = r.full;
     out.header = c.log_start && at == 0;
     if (r.full) {
       dropping = true;
     } else {
       const read_line_view v = open_read(c, at, r, spare);
-      packed = parse_into(c, out, v.line, rec, packed);
+      packed = parse_into(s, out, v.line, rec, packed);
       v.restore();
     }
     at += r.take;
   }
+  stage_flush(s, c, packed);
   c.rest_at = at;
   c.ends_dropping = dropping;
 }
 
 // The worker's part of a chunk of merged lines, each in the text with its NUL.
-void parse_lines(chunk& c, LogRecord& rec) {
+void parse_lines(chunk& c, LogRecord& rec, stage_area& s) {
   int packed = 0;
+  s.lines = 0;
+  s.first_line = 0;
+  s.packed_from = 0;
   for (int i = 0; i < c.count; ++i) {
-    ring_line& out = c.line(i);
+    if (s.full(packed)) stage_flush(s, c, packed);
+    ring_line& out = *new (&s.line(s.lines++)) ring_line(c.line(i));
     if (out.overlong) continue;
-    packed = parse_into(c, out, c.text + out.text_at, rec, packed);
+    packed = parse_into(s, out, c.text + out.text_at, rec, packed);
   }
+  stage_flush(s, c, packed);
   c.rest_at = 0;
   c.ends_dropping = false;
 }
@@ -480,6 +526,7 @@ void parse_lines(chunk& c, LogRecord& rec) {
 void worker(pipeline& p) {
   LogRecord rec;
   char spare[line_size];
+  stage_area stage;
   for (;;) {
     chunk* c;
     long sequence;
@@ -510,15 +557,15 @@ void worker(pipeline& p) {
         p.input_done = true;
         wake_all(p.worker_wait);
         wake_one(p.main_wait);
-      } else {
-        wake_one(p.worker_wait);  // the input is free for the next chunk
+      } else if (slot(p, p.filled).state == chunk_free) {
+        wake_one(p.worker_wait);  // the input and the next chunk are free
       }
     }
     if (!any) return;
     if (c->terminated)
-      parse_lines(*c, rec);
+      parse_lines(*c, rec, stage);
     else
-      parse_text(*c, rec, spare);
+      parse_text(*c, rec, spare, stage);
     {
       std::lock_guard<std::mutex> hold(p.lock);
       c->state = chunk_parsed;
@@ -536,7 +583,9 @@ void release_chunk(pipeline& p, chunk& c, bool by_main) {
   if (by_main) ++p.consumed;
   if (--c.owners == 0) {
     c.state = chunk_free;
-    wake_one(p.worker_wait);
+    // A worker waits for this chunk only when it is the next to fill and no other
+    // worker holds the input; the one that does wakes the next when it is done.
+    if (!p.filling && &c == &slot(p, p.filled)) wake_one(p.worker_wait);
   }
   if (by_main) wake_one(p.site_wait);
 }
