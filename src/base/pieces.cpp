@@ -15,7 +15,7 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
-void* piece_alloc(size_t bytes, bool zero) {
+void* piece_alloc(size_t bytes, bool zero, piece_pages pages) {
 #if defined(__linux__)
   if (piece_mapped(bytes)) {
     const size_t span = bytes + huge_page;
@@ -28,11 +28,15 @@ void* piece_alloc(size_t bytes, bool zero) {
     const size_t tail = span - head - bytes;
     if (tail != 0) munmap(reinterpret_cast<char*>(start) + bytes, tail);
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+    if (pages == piece_pages::huge) madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_NOHUGEPAGE
+    if (pages == piece_pages::small) madvise(reinterpret_cast<void*>(start), bytes, MADV_NOHUGEPAGE);
 #endif
     return reinterpret_cast<void*>(start);
   }
 #endif
+  (void)pages;
   return zero ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 

@@ -1,7 +1,11 @@
 // Large pieces of memory for the node tables (index slot arrays, arena blocks) and the
-// read-ahead ring. A piece of whole huge pages (2 MiB) is mapped on its own, aligned
-// and advised for huge pages: lookups in a big array land anywhere in it, and with small
-// pages nearly every one of them also misses the TLB. Smaller pieces come from malloc.
+// read-ahead ring. A piece of whole huge pages (2 MiB) is mapped on its own. An index
+// slot array is aligned and advised for huge pages: lookups in a big array land
+// anywhere in it, and with small pages nearly every one of them also misses the TLB.
+// An arena block stays on small pages: its records are written one after another and
+// found through the index, and a fresh huge page can cost far more to fault in than
+// the small pages it spans (on virtual machines whose host backs guest memory only
+// when it is first touched, about six times as much). Smaller pieces come from malloc.
 // A background thread can fault in a mapped piece that is going to be needed soon
 // (piece_warm), so that the thread that needs it does not wait for the zeroing.
 #pragma once
@@ -20,9 +24,12 @@ inline bool piece_mapped(size_t bytes) {
 #endif
 }
 
+// How a mapped piece is paged.
+enum class piece_pages { huge, small };
+
 // bytes of storage, zero-filled when zero is set (mapped pieces always are); nullptr
 // when memory is exhausted.
-void* piece_alloc(size_t bytes, bool zero);
+void* piece_alloc(size_t bytes, bool zero, piece_pages pages = piece_pages::huge);
 
 // Gives back a piece of bytes from piece_alloc (nullptr: nothing).
 void piece_free(void* piece, size_t bytes);

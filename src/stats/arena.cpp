@@ -35,7 +35,7 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
     fresh = arena.ahead;
     arena.ahead = nullptr;
   } else {
-    fresh = static_cast<arena_block*>(piece_alloc(size, false));
+    fresh = static_cast<arena_block*>(piece_alloc(size, false, piece_pages::small));
     if (fresh == nullptr) return nullptr;
   }
   fresh->size = size;
@@ -43,7 +43,7 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
   // Blocks of the largest size follow one another: make the next one ready now, where
   // a warmer can fault it in on a processor of its own.
   if (size == arena_max_block && arena.ahead == nullptr && piece_warming()) {
-    arena.ahead = static_cast<arena_block*>(piece_alloc(size, false));
+    arena.ahead = static_cast<arena_block*>(piece_alloc(size, false, piece_pages::small));
     if (arena.ahead != nullptr) {
       arena.ahead->size = size;
       piece_warm(arena.ahead, size);
