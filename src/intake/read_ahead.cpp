@@ -177,7 +177,7 @@ void prefetch_line(const chunk& c, const ring_line& line) {
   for (int at = 0; at < 256; at += 64) __builtin_prefetch(fields + at);
 }
 
-constexpr int slot_lookahead = 8;
+constexpr int slot_lookahead = 20;
 
 // The index slots of the two site tables a line a little further ahead will add to:
 // with many distinct sites they are spread over a large array and miss the cache. The
