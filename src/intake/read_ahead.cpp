@@ -614,8 +614,11 @@ void site_worker(pipeline& p) {
     }
     while (done < target) {
       chunk& c = slot(p, sequence);
-      if (at + slot_lookahead < c.count && done + slot_lookahead < target)
-        prefetch_sites(c, c.line(at + slot_lookahead));
+      // A worker wrote all of the chunk's lines before the main thread took it, and the
+      // main thread writes only their site jobs: prefetch_sites may read a line the
+      // main thread has not finished yet, so the site thread asks ahead even when it
+      // runs right behind the main thread.
+      if (at + slot_lookahead < c.count) prefetch_sites(c, c.line(at + slot_lookahead));
       const ring_line& line = c.line(at);
       if (line.job.add || line.job.group != nullptr)
         run_site_job(c.packed + line.packed_at, line.prep.host_key, line.job, p.new_day_sites,
