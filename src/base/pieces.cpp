@@ -106,7 +106,13 @@ void warm_loop(page_warmer& w) {
       w.wake.wait(hold, [&] { return w.head != w.tail; });
       r = w.queue[w.head++ % warm_queue];
     }
-    ::madvise(r.start, r.bytes, MADV_POPULATE_WRITE);
+    // A huge page at a time: faulting in holds the process's memory map, and a thread
+    // that maps or unmaps meanwhile waits for it, and every page fault after that waits
+    // for that thread; in steps the wait is one step.
+    for (size_t at = 0; at < r.bytes; at += huge_page) {
+      const size_t step = r.bytes - at < huge_page ? r.bytes - at : huge_page;
+      ::madvise(static_cast<char*>(r.start) + at, step, MADV_POPULATE_WRITE);
+    }
   }
 }
 
