@@ -1,11 +1,10 @@
-// Large pieces: mapped huge-page pieces with malloc below that size, and the page
+// Large pieces: mapped pieces on small pages with malloc below that size, and the page
 // warmer, a detached thread with a short queue that faults in pieces made ready early.
 #include "base/pieces.h"
 
 #include <sys/mman.h>
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -15,28 +14,23 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
-void* piece_alloc(size_t bytes, bool zero, piece_pages pages) {
+// Mapped pieces and the read-ahead ring stay on small pages (see pieces.h), whatever
+// the system does with memory that is not advised.
+void* map_small_pages(size_t bytes) {
 #if defined(__linux__)
-  if (piece_mapped(bytes)) {
-    const size_t span = bytes + huge_page;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t start = (base + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
-    const size_t head = start - base;
-    if (head != 0) munmap(raw, head);
-    const size_t tail = span - head - bytes;
-    if (tail != 0) munmap(reinterpret_cast<char*>(start) + bytes, tail);
-#ifdef MADV_HUGEPAGE
-    if (pages == piece_pages::huge) madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
+  void* piece = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (piece == MAP_FAILED) return nullptr;
 #ifdef MADV_NOHUGEPAGE
-    if (pages == piece_pages::small) madvise(reinterpret_cast<void*>(start), bytes, MADV_NOHUGEPAGE);
+  madvise(piece, bytes, MADV_NOHUGEPAGE);
 #endif
-    return reinterpret_cast<void*>(start);
-  }
+  return piece;
+#else
+  return std::calloc(1, bytes);
 #endif
-  (void)pages;
+}
+
+void* piece_alloc(size_t bytes, bool zero) {
+  if (piece_mapped(bytes)) return map_small_pages(bytes);
   return zero ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 
@@ -51,18 +45,7 @@ void piece_free(void* piece, size_t bytes) {
   std::free(piece);
 }
 
-void* sparse_alloc(size_t bytes) {
-#if defined(__linux__)
-  void* piece = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (piece == MAP_FAILED) return nullptr;
-#ifdef MADV_NOHUGEPAGE
-  madvise(piece, bytes, MADV_NOHUGEPAGE);
-#endif
-  return piece;
-#else
-  return std::calloc(1, bytes);
-#endif
-}
+void* sparse_alloc(size_t bytes) { return map_small_pages(bytes); }
 
 void sparse_free(void* piece, size_t bytes) {
   if (piece == nullptr) return;
@@ -106,11 +89,11 @@ void warm_loop(page_warmer& w) {
       w.wake.wait(hold, [&] { return w.head != w.tail; });
       r = w.queue[w.head++ % warm_queue];
     }
-    // A huge page at a time: faulting in holds the process's memory map, and a thread
-    // that maps or unmaps meanwhile waits for it, and every page fault after that waits
-    // for that thread; in steps the wait is one step.
-    for (size_t at = 0; at < r.bytes; at += huge_page) {
-      const size_t step = r.bytes - at < huge_page ? r.bytes - at : huge_page;
+    // A unit at a time: faulting in holds the process's memory map, and a thread that
+    // maps or unmaps meanwhile waits for it, and every page fault after that waits for
+    // that thread; in steps the wait is one step.
+    for (size_t at = 0; at < r.bytes; at += piece_unit) {
+      const size_t step = r.bytes - at < piece_unit ? r.bytes - at : piece_unit;
       ::madvise(static_cast<char*>(r.start) + at, step, MADV_POPULATE_WRITE);
     }
   }

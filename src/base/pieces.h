@@ -1,35 +1,32 @@
 // Large pieces of memory for the node tables (index slot arrays, arena blocks) and the
-// read-ahead ring. A piece of whole huge pages (2 MiB) is mapped on its own. An index
-// slot array is aligned and advised for huge pages: lookups in a big array land
-// anywhere in it, and with small pages nearly every one of them also misses the TLB.
-// An arena block stays on small pages: its records are written one after another and
-// found through the index, and a fresh huge page can cost far more to fault in than
-// the small pages it spans (on virtual machines whose host backs guest memory only
-// when it is first touched, about six times as much). Smaller pieces come from malloc.
+// read-ahead ring. A piece of whole mapping units (2 MiB) is mapped on its own, on small
+// pages; smaller pieces come from malloc. Small pages rather than huge ones: a fresh
+// huge page costs several times the small pages it spans to fault in where the host of
+// a virtual machine backs its memory only when first touched (on the benchmark machine
+// 0.4 GB/s against 2.5 GB/s), and a table that keeps growing faults in a slot array
+// twice its size while it fills; with huge pages the thread that fills it then waits
+// for that, holding up the run.
 // A background thread can fault in a mapped piece that is going to be needed soon
 // (piece_warm), so that the thread that needs it does not wait for the zeroing.
 #pragma once
 #include <cstddef>
 
-constexpr size_t huge_page = size_t{2} * 1024 * 1024;
+constexpr size_t piece_unit = size_t{2} * 1024 * 1024;
 
-// true when a piece of bytes is mapped on its own (whole huge pages, on a system that
-// can advise them); such pieces are always zero-filled.
+// true when a piece of bytes is mapped on its own (whole units, on a system that maps
+// them); such pieces are always zero-filled.
 inline bool piece_mapped(size_t bytes) {
 #if defined(__linux__)
-  return bytes >= huge_page && bytes % huge_page == 0;
+  return bytes >= piece_unit && bytes % piece_unit == 0;
 #else
   (void)bytes;
   return false;
 #endif
 }
 
-// How a mapped piece is paged.
-enum class piece_pages { huge, small };
-
 // bytes of storage, zero-filled when zero is set (mapped pieces always are); nullptr
 // when memory is exhausted.
-void* piece_alloc(size_t bytes, bool zero, piece_pages pages = piece_pages::huge);
+void* piece_alloc(size_t bytes, bool zero);
 
 // Gives back a piece of bytes from piece_alloc (nullptr: nothing).
 void piece_free(void* piece, size_t bytes);

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr size_t arena_first_block = 64 * 1024;
-constexpr size_t arena_max_block = huge_page;
+constexpr size_t arena_max_block = piece_unit;
 
 size_t block_room(const arena_block* block) { return block->size - arena_header - block->used; }
 
@@ -35,7 +35,7 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
     fresh = arena.ahead;
     arena.ahead = nullptr;
   } else {
-    fresh = static_cast<arena_block*>(piece_alloc(size, false, piece_pages::small));
+    fresh = static_cast<arena_block*>(piece_alloc(size, false));
     if (fresh == nullptr) return nullptr;
   }
   fresh->size = size;
@@ -43,7 +43,7 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
   // Blocks of the largest size follow one another: make the next one ready now, where
   // a warmer can fault it in on a processor of its own.
   if (size == arena_max_block && arena.ahead == nullptr && piece_warming()) {
-    arena.ahead = static_cast<arena_block*>(piece_alloc(size, false, piece_pages::small));
+    arena.ahead = static_cast<arena_block*>(piece_alloc(size, false));
     if (arena.ahead != nullptr) {
       arena.ahead->size = size;
       piece_warm(arena.ahead, size);

@@ -23,8 +23,8 @@ constexpr size_t arena_align = 16;
 constexpr size_t arena_header = (sizeof(arena_block) + arena_align - 1) & ~(arena_align - 1);
 
 // A new block with room for bytes, in front of the one being filled: the first spare
-// that has it, else a new one twice the size of the block being filled (at most a huge
-// page unless bytes needs more). nullptr when memory is exhausted.
+// that has it, else a new one twice the size of the block being filled (at most a
+// mapping unit, 2 MiB, unless bytes needs more). nullptr when memory is exhausted.
 arena_block* arena_next_block(node_arena& arena, size_t bytes);
 
 // bytes of storage aligned for any record; nullptr when memory is exhausted.

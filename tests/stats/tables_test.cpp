@@ -351,7 +351,7 @@ TEST_F(TablesTest, NothingIsMadeReadyAheadWithoutWarming) {
   EXPECT_EQ(url_table.index.arena.ahead, nullptr);
   EXPECT_EQ(url_table.index.next_slots, nullptr);
   piece_set_warming(true);
-  if (!piece_mapped(huge_page)) return;
+  if (!piece_mapped(piece_unit)) return;
   for (int i = 0; i < 40000; ++i) {
     std::string name = "http://" + std::to_string(i) + tail;
     ASSERT_EQ(rnode_add(&name[0], flag_plain, 1, counter_, ref_table), 0);
