@@ -9,6 +9,7 @@
 // in table order on one thread.
 #include "report/site_walk.h"
 
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <new>
@@ -153,8 +154,11 @@ int merge_selections(int parts, hnode** slots, int n) {
 // table order.
 bool part_sums_exact(int parts) {
   uint64_t magnitude = 0;
-  for (const country_entry& entry : country_table)
+  for (const country_entry& entry : country_table) {
+    // A row starting at -0 stays there in table order, not when a part's +0 is added.
+    if (entry.bytes == 0 && std::signbit(entry.bytes)) return false;
     if (!add_magnitude(magnitude, entry.bytes)) return false;
+  }
   for (int k = 0; k < parts; ++k) {
     const site_part& part = parts_of_walk[k];
     if (!part.exact) return false;

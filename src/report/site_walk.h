@@ -78,5 +78,6 @@ struct site_walk_job {
 // of adding the sites one by one in table order. A part whose thread cannot be started
 // is walked on the calling thread; without memory for the parts' slots, and when the
 // parts' byte sums might round differently from the walk in table order, the walk is
-// made in one part. The result is the same whatever the number of parts.
+// made in one part. The result is the same whatever the number of parts. The parts'
+// working memory is shared: one walk_sites at a time.
 void walk_sites(const hnode_table& table, site_walk_job& job, int parts);

@@ -5,6 +5,8 @@
 #include "report/page_fixture.h"
 #include "report/site_walk.h"
 
+#include <cmath>
+
 namespace report_test {
 namespace {
 
@@ -55,7 +57,7 @@ TEST_F(Countries, SitesAreSummedByTheirLastLabel) {
 // one by one in table order, to the last bit of the byte totals: with whole numbers,
 // which any order sums alike, and with byte counts whose sums depend on the order (a
 // value beyond 2^53 beside small ones, fractions, a country row that starts beyond
-// 2^53), which the walk in parts must not change.
+// 2^53 or at -0), which the walk in parts must not change.
 TEST_F(Countries, SplitSiteWalkSumsAsTheWalkOnOneThread) {
   struct Case {
     const char* what;
@@ -68,6 +70,7 @@ TEST_F(Countries, SplitSiteWalkSumsAsTheWalkOnOneThread) {
       {"a value beyond 2^53", 1e16, 1.0, 0.0},
       {"fractions", 0.1, 0.7, 0.0},
       {"a row starting beyond 2^53", 1024.0, 1.0, 1e16},
+      {"a row starting at -0, every site at -0", -0.0, -0.0, -0.0},
   };
   const char* const domains[] = {"de", "com", "at", "uk", "com", "de", "jp"};
   for (const Case& c : cases) {
@@ -78,6 +81,9 @@ TEST_F(Countries, SplitSiteWalkSumsAsTheWalkOnOneThread) {
       const int flag = i % 11 == 0 ? flag_hidden : i % 23 == 0 ? flag_group : flag_plain;
       site(name.c_str(), 1 + i % 5, i % 3, i % 97 == 0 ? c.big : c.small, flag);
     }
+    if (std::signbit(c.small))  // an add sums into +0, so -0 is set in place
+      for (hnode* head : site_table.bucket)
+        for (hnode* n = head; n; n = n->next) n->bytes = -0.0;
     site_walk_job job;
     job.sum_countries = true;
     country_table[germany].bytes = c.starting;
@@ -92,6 +98,7 @@ TEST_F(Countries, SplitSiteWalkSumsAsTheWalkOnOneThread) {
         EXPECT_EQ(country_table[row].count, one[row].count) << "row " << row;
         EXPECT_EQ(country_table[row].files, one[row].files) << "row " << row;
         EXPECT_EQ(country_table[row].bytes, one[row].bytes) << "row " << row;
+        EXPECT_EQ(std::signbit(country_table[row].bytes), std::signbit(one[row].bytes)) << "row " << row;
       }
     }
   }
