@@ -58,7 +58,7 @@ extern int site_walk_threads;
 // site_part_entries entries, up to the threads allowed and site_parts_max.
 constexpr size_t site_split_entries = 65536;
 constexpr size_t site_part_entries = 32768;
-constexpr int site_parts_max = 16;
+constexpr int site_parts_max = 8;
 
 // The number of parts for a table of that many entries and that many threads.
 int site_walk_parts(size_t entries, int threads);
