@@ -34,6 +34,7 @@
 #include "report/geoip.h"
 #include "report/index_page.h"
 #include "report/month_page.h"
+#include "report/site_walk.h"
 #include "stats/model.h"
 #include "base/nlist.h"
 #include "stats/tables.h"
@@ -146,6 +147,7 @@ int main(int argc, char* argv[]) {
   // On a single processor a warmer thread would only take turns with the run.
   const int processors = usable_processors();
   piece_set_warming(processors > 1);
+  site_walk_threads = processors;
 
   // Settings: built-in alias, configuration file, then the command line.
   nlist_add("index.", &index_alias_list);

@@ -22,6 +22,7 @@
 #include "stats/tallies.h"
 #include "report/frame.h"
 #include "report/geoip.h"
+#include "report/site_walk.h"
 #include "stats/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
@@ -234,21 +235,18 @@ void sum_sites_by_address() {
   }
 }
 
-// Plain and hidden sites count; group entries would count their members twice. The
-// sites are added in table order; the walk reads their names ahead, as the lookup
-// needs each one.
+// Plain and hidden sites count; group entries would count their members twice. By the
+// domain rule the sites are summed by the site walk (report/site_walk), which reads
+// their names ahead, as the lookup needs each one, and gives the sums of adding them in
+// table order.
 void sum_sites_into_countries() {
   if (geoip_active()) {
     sum_sites_by_address();
     return;
   }
-  walk_table<true>(site_table, [](const hnode* n) {
-    if (n->flag == flag_group) return;
-    country_entry& entry = country_table[country_index(n->name)];
-    entry.count += n->count;
-    entry.files += n->files;
-    entry.bytes += n->bytes;
-  });
+  site_walk_job job;
+  job.sum_countries = true;
+  walk_sites(site_table, job, site_walk_parts(site_table.index.used, site_walk_threads));
 }
 
 // Places every entry into the n slots in descending order of hits; an entry must have

@@ -206,7 +206,8 @@ side_walk::~side_walk() {
 }
 
 bool side_walk::start(void (*walk)()) {
-  if (thread.joinable()) return true;
+  if (started != nullptr) return thread.joinable();
+  started = walk;
   try {
     thread = std::thread(walk);
   } catch (const std::exception&) {
@@ -216,8 +217,14 @@ bool side_walk::start(void (*walk)()) {
 }
 
 void side_walk::finish(void (*walk)()) {
+  if (started == nullptr) {
+    walk();
+    return;
+  }
+  if (made) return;
   if (thread.joinable())
     thread.join();
   else
-    walk();
+    started();
+  made = true;
 }

@@ -60,12 +60,16 @@ class page_output {
 };
 
 // A walk over the tables that a page writer starts on a thread of its own, so that it
-// runs beside the page's earlier sections (the top-site selection, the country sums).
-// finish waits for the walk started, or makes it right there when none was (no thread
-// could be had, or start was not called). The destructor waits for a walk nobody
-// finished, so no way out of the writer leaves a thread running.
+// runs beside the page's earlier sections (the site walk, the country sums by address).
+// finish waits for the walk started, or makes it right there when no thread could be
+// had; once that is done, a later finish does nothing, so two writers that share one
+// walk may both finish it. Without start, finish makes the walk it is given each time.
+// The destructor waits for a walk nobody finished, so no way out of the writer leaves a
+// thread running.
 struct side_walk {
   std::thread thread;
+  void (*started)() = nullptr;  // the walk given to start
+  bool made = false;            // the started walk is done and its results are visible
 
   side_walk() = default;
   side_walk(const side_walk&) = delete;
@@ -74,5 +78,6 @@ struct side_walk {
 
   // false when no thread can be had (finish then makes the walk).
   bool start(void (*walk)());
+  // walk is made when start was not called.
   void finish(void (*walk)());
 };

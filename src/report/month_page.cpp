@@ -15,6 +15,7 @@
 #include "stats/tallies.h"
 #include "report/countries.h"
 #include "report/frame.h"
+#include "report/geoip.h"
 #include "report/top_tables.h"
 #include "stats/model.h"
 
@@ -55,6 +56,16 @@ int write_month_page() {
 
   store_history_month();
 
+  // The site selection and the country sums walk the whole site table: they run beside
+  // the charts and the sections before theirs, in one walk when the sums follow the
+  // domain rule (the sums by address gather and look up on a walk of their own). The
+  // walks are joined when the page writer is left, whichever way.
+  const bool one_walk = TopSites > 0 && TopCountries != 0 && !geoip_active();
+  side_walk top_site_walk;
+  side_walk country_walk;
+  if (TopSites != 0) begin_top_sites(top_site_walk, one_walk);
+  if (TopCountries != 0 && !one_walk) begin_country_sums(country_walk);
+
   const int yy = clock_year % 100;
   const char* extension = HTMLExtension ? HTMLExtension : "html";
   char page_name[512];
@@ -75,14 +86,6 @@ int write_month_page() {
 
   page_output page(page_name);
   if (!page.ok()) return 1;  // reported by page_output
-
-  // The site selection and the country sums walk the whole site table: they run beside
-  // the sections before theirs. The walks are joined when the page writer is left,
-  // whichever way.
-  side_walk top_site_walk;
-  side_walk country_walk;
-  if (TopSites != 0) begin_top_sites(top_site_walk);
-  if (TopCountries != 0) begin_country_sums(country_walk);
 
   char period[128];
   std::snprintf(period, sizeof period, "%s %d", month, clock_year);
@@ -106,7 +109,7 @@ int write_month_page() {
   if (TopURLs != 0) write_top_urls();
   if (TopReferrers != 0) write_top_refs();
   if (TopAgents != 0) write_top_agents();
-  if (TopCountries != 0) write_top_countries(country_walk);
+  if (TopCountries != 0) write_top_countries(one_walk ? top_site_walk : country_walk);
 
   write_page_foot();
   return page.finish() ? 0 : 1;

@@ -16,6 +16,7 @@
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "report/frame.h"
+#include "report/site_walk.h"
 #include "stats/table_walk.h"
 #include "stats/model.h"
 #include "stats/tables.h"
@@ -27,35 +28,16 @@ namespace {
 constexpr size_t escape_buffer_size = 2048;
 
 
-// One walk over the table into the n slots, kept in descending order of count: hidden
-// entries are left out, each other entry goes before the first slot whose count it
-// reaches, so on ties the entry later in the walk comes first and the last slot drops
-// out. An entry below the last slot of a full array is turned away after one compare,
-// and the place of the others is found by halving. Returns the number of filled slots.
+// One walk over the table into the n slots, kept in descending order of count (see
+// top_selection: on ties the entry later in the walk comes first); hidden entries are
+// left out. Returns the number of filled slots.
 template <typename Node>
 int select_top(const node_table<Node>& table, Node** slots, int n) {
-  for (int i = 0; i < n; ++i) slots[i] = nullptr;
-  int filled = 0;
-  uint32_t floor = 0;  // count of the last slot once the array is full
+  top_selection<Node> selection = start_selection(slots, n);
   walk_table(table, [&](Node* node) {
-    if (node->flag == flag_hidden) return;
-    const uint32_t count = node->count;
-    if (filled == n && count < floor) return;
-    int lo = 0, hi = filled;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (slots[mid]->count > count)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    const int tail = filled < n ? filled : n - 1;  // the slot that the shift fills last
-    if (tail > lo) std::memmove(&slots[lo + 1], &slots[lo], sizeof(Node*) * (tail - lo));
-    slots[lo] = node;
-    if (filled < n) ++filled;
-    if (filled == n) floor = slots[n - 1]->count;
+    if (node->flag != flag_hidden) offer_to_selection(selection, node);
   });
-  return filled;
+  return selection.filled;
 }
 
 // The working array of a table's selection. It grows to the largest size a page
@@ -174,32 +156,41 @@ const char* const hits_only[][2] = {{"#008040", msg_hits}};
 
 namespace {
 
-// The site selection, made on a side walk's thread while the page's earlier sections
-// are written; the walk's finish makes its result visible.
+// The site walk of the page, made on a side walk's thread while the page's earlier
+// sections are written; the walk's finish makes its result visible. With
+// with_country_sums the same walk sums the sites into the country table.
 int site_slots = 0;
 bool sites_fitted = false;  // begin_top_sites has sized the array for this page
+bool sites_with_countries = false;
 int selected_sites = 0;
 
-void select_top_sites() {
-  selected_sites = select_top(site_table, top_sites.slots, site_slots);
+void walk_page_sites() {
+  site_walk_job job;
+  job.slots = top_sites.slots;
+  job.slot_count = site_slots;
+  job.sum_countries = sites_with_countries;
+  walk_sites(site_table, job, site_walk_parts(site_table.index.used, site_walk_threads));
+  selected_sites = job.filled;
 }
 
 }  // namespace
 
-void begin_top_sites(side_walk& walk) {
+void begin_top_sites(side_walk& walk, bool with_country_sums) {
   if (TopSites < 1 || walk.thread.joinable()) return;
   site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
   sites_fitted = true;
-  if (site_slots == 0) return;
-  (void)walk.start(select_top_sites);  // without a thread, write_top_sites selects them
+  sites_with_countries = with_country_sums;
+  if (site_slots == 0 && !with_country_sums) return;
+  (void)walk.start(walk_page_sites);  // without a thread, write_top_sites walks
 }
 
 void write_top_sites(side_walk& walk) {
   if (TopSites < 1) return;
   // Sized here when begin_top_sites did not run (never while a walk selects).
   if (!sites_fitted) site_slots = fit_slots(top_sites, site_table, TopSites, msg_no_mem_sites);
-  walk.finish(select_top_sites);
+  walk.finish(walk_page_sites);
   sites_fitted = false;
+  sites_with_countries = false;
   const int filled = selected_sites;
   if (filled == 0) return;
 

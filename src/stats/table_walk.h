@@ -14,6 +14,7 @@
 
 constexpr int walk_lanes = 16;    // chains read side by side
 constexpr int walk_noted = 1024;  // records noted per chain; a longer chain's rest is followed
+constexpr int visit_ahead = 16;   // records asked for ahead of the visit
 static_assert(hash_buckets % walk_lanes == 0, "the chains come in whole groups");
 
 // The notes of the group being walked, one set per thread (the country sums walk the
@@ -46,8 +47,29 @@ void walk_buckets(const node_table<Node>& table, int first_bucket, int end_bucke
         moved = true;
       }
     }
+    // The noted records of a group outgrow the nearest cache on a large table, so the
+    // visits ask for the record visit_ahead notes further on (and for the name half as
+    // far on) as they go, following the notes from chain to chain.
+    int ahead_lane = 0, ahead_at = 0;
+    const auto ask_ahead = [&]() {
+      while (ahead_lane < walk_lanes && ahead_at >= noted[ahead_lane]) {
+        ++ahead_lane;
+        ahead_at = 0;
+      }
+      if (ahead_lane == walk_lanes) return;
+      const char* record = static_cast<const char*>(walk_notes[ahead_lane][ahead_at]);
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + sizeof(Node) - 1);
+      ++ahead_at;
+    };
+    for (int i = 0; i < visit_ahead; ++i) ask_ahead();
     for (int k = 0; k < walk_lanes; ++k) {
-      for (int i = 0; i < noted[k]; ++i) visit(static_cast<Node*>(walk_notes[k][i]));
+      for (int i = 0; i < noted[k]; ++i) {
+        ask_ahead();
+        if (touch_names && i + visit_ahead / 2 < noted[k])
+          __builtin_prefetch(static_cast<Node*>(walk_notes[k][i + visit_ahead / 2])->name);
+        visit(static_cast<Node*>(walk_notes[k][i]));
+      }
       if (noted[k] == walk_noted)
         for (Node* node = static_cast<Node*>(walk_notes[k][walk_noted - 1])->next; node;
              node = node->next)

@@ -2,6 +2,7 @@
 // shown count, the link rules and the escaping of names from the log.
 #include "report/month_page.h"
 #include "report/page_fixture.h"
+#include "report/site_walk.h"
 #include "report/top_tables.h"
 
 namespace report_test {
@@ -79,6 +80,37 @@ TEST_F(TopTables, SelectionMatchesTheOrderedWalkAtEverySize) {
     }
     EXPECT_EQ(names_of(capture(top_sites_section)), expected);
   }
+}
+
+// The site walk split over bucket ranges selects exactly what the walk on one thread
+// selects: thousands of sites on three hit counts, so that every cut falls among many
+// equal counts spread over every part, with hidden and group entries; with and
+// without the country sums in the same walk.
+TEST_F(TopTables, SplitSiteWalkSelectsAsTheWalkOnOneThread) {
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "h" + std::to_string(i) + ".example.de";
+    const int flag = i % 13 == 0 ? flag_hidden : i % 31 == 0 ? flag_group : flag_plain;
+    site(name.c_str(), 1 + (i * 5) % 3, 0, 0, flag);
+  }
+  std::vector<hnode*> one(4000), split(4000);
+  for (int n : {1, 2, 30, 999, 1000, 1001, 4000}) {
+    for (bool sums : {false, true}) {
+      site_walk_job job;
+      job.slots = one.data();
+      job.slot_count = n;
+      job.sum_countries = sums;
+      walk_sites(site_table, job, 1);
+      const int filled = job.filled;
+      for (int parts : {2, 3, 7, site_parts_max}) {
+        SCOPED_TRACE("n " + std::to_string(n) + " parts " + std::to_string(parts));
+        job.slots = split.data();
+        walk_sites(site_table, job, parts);
+        ASSERT_EQ(job.filled, filled);
+        EXPECT_TRUE(std::equal(one.begin(), one.begin() + filled, split.begin()));
+      }
+    }
+  }
+  EXPECT_EQ(one[0]->count, 3u);
 }
 
 TEST_F(TopTables, HiddenLeftOutGroupsShadedAndBold) {

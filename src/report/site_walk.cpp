@@ -1,0 +1,238 @@
+// The site walk of the monthly page, in one part or several. A part walks a range of
+// buckets into slots and country sums of its own; the merge takes the parts' selections
+// in bucket order, a later part first on ties (its entries come later in the table), and
+// adds the parts' country sums in part order. Counts and files are integers, whose sums
+// do not depend on the order; the byte totals are doubles, which do not either as long
+// as every value is a whole number and the magnitudes of all of them, the country
+// table's starting values included, add up to no more than 2^53, so that every partial
+// sum is exact. Each part checks that for its sites; otherwise the sums are made again
+// in table order on one thread.
+#include "report/site_walk.h"
+
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <new>
+#include <thread>
+
+#include "lang/codes.h"
+#include "stats/table_walk.h"
+#include "stats/tallies.h"
+
+int site_walk_threads = 1;
+
+namespace {
+
+constexpr int bucket_groups = hash_buckets / walk_lanes;
+static_assert(site_parts_max <= bucket_groups, "every part has a group of chains");
+
+// Whole numbers of at most this magnitude are exact doubles, and so are their sums.
+constexpr double exact_limit = 9007199254740992.0;  // 2^53
+constexpr uint64_t exact_total = 9007199254740992ull;
+
+struct country_sum {
+  uint32_t count;
+  uint32_t files;
+  double bytes;
+};
+
+// One part of the walk, on cache lines of its own.
+struct alignas(64) site_part {
+  int first_bucket;
+  int end_bucket;
+  top_selection<hnode> selection;
+  country_sum sums[country_count];
+  bool exact;          // the sites' bytes are whole numbers whose magnitudes add up within 2^53
+  uint64_t magnitude;  // their magnitudes' total while exact
+};
+
+site_part parts_of_walk[site_parts_max];
+
+// The parts' slots, one run of slot_count after the other; grown to the largest walk
+// and kept for the life of the process.
+hnode** part_slots = nullptr;
+size_t part_slot_capacity = 0;
+
+bool fit_part_slots(size_t needed) {
+  if (needed <= part_slot_capacity) return true;
+  hnode** grown = new (std::nothrow) hnode*[needed];
+  if (grown == nullptr) return false;
+  delete[] part_slots;
+  part_slots = grown;
+  part_slot_capacity = needed;
+  return true;
+}
+
+// Adds a site to a country row (a country_entry or a part's country_sum).
+template <typename Sum>
+inline void add_site(Sum& sum, const hnode* n) {
+  sum.count += n->count;
+  sum.files += n->files;
+  sum.bytes += n->bytes;
+}
+
+// false once a byte value is not a whole number of magnitude within the limit, or the
+// magnitudes of the values seen exceed it together.
+inline bool add_magnitude(uint64_t& total, double value) {
+  const double magnitude = value < 0 ? -value : value;
+  if (!(magnitude <= exact_limit)) return false;
+  const uint64_t whole = static_cast<uint64_t>(magnitude);
+  if (static_cast<double>(whole) != magnitude) return false;
+  total += whole;  // both at most 2^53: no overflow
+  return total <= exact_total;
+}
+
+// The walk of buckets first to end - 1: the selection (when select) and the country
+// sums into sums (when sum, and with check_exact noting whether the byte sums are
+// exact).
+template <bool select, bool sum, bool check_exact, typename Sum>
+void walk_range(const hnode_table& table, int first, int end, top_selection<hnode>& selection,
+                Sum* sums, bool& exact, uint64_t& magnitude) {
+  walk_buckets<sum>(table, first, end, [&](hnode* n) {
+    if (select && n->flag != flag_hidden) offer_to_selection(selection, n);
+    if (sum && n->flag != flag_group) {
+      add_site(sums[country_index(n->name)], n);
+      if (check_exact && exact) exact = add_magnitude(magnitude, n->bytes);
+    }
+  });
+}
+
+template <bool check_exact, typename Sum>
+void walk_range(const hnode_table& table, int first, int end, bool select, bool sum,
+                top_selection<hnode>& selection, Sum* sums, bool& exact, uint64_t& magnitude) {
+  if (select && sum)
+    walk_range<true, true, check_exact>(table, first, end, selection, sums, exact, magnitude);
+  else if (select)
+    walk_range<true, false, check_exact>(table, first, end, selection, sums, exact, magnitude);
+  else if (sum)
+    walk_range<false, true, check_exact>(table, first, end, selection, sums, exact, magnitude);
+}
+
+// The whole walk on this thread, straight into the job's slots and country_table.
+void walk_in_one_part(const hnode_table& table, bool select, bool sum,
+                      top_selection<hnode>& selection) {
+  bool exact = true;
+  uint64_t magnitude = 0;
+  walk_range<false>(table, 0, hash_buckets, select, sum, selection, country_table, exact, magnitude);
+}
+
+struct part_walk {
+  const hnode_table* table;
+  bool select;
+  bool sum;
+};
+
+void walk_part(const part_walk& walk, site_part& part) {
+  walk_range<true>(*walk.table, part.first_bucket, part.end_bucket, walk.select, walk.sum,
+                   part.selection, part.sums, part.exact, part.magnitude);
+}
+
+// The parts' selections as one: parts in bucket order, on equal counts the later part's
+// entry first, as the walk in table order places it.
+int merge_selections(int parts, hnode** slots, int n) {
+  int head[site_parts_max] = {};
+  int filled = 0;
+  while (filled < n) {
+    int best = -1;
+    uint32_t best_count = 0;
+    for (int k = 0; k < parts; ++k) {
+      const top_selection<hnode>& s = parts_of_walk[k].selection;
+      if (head[k] == s.filled) continue;
+      const uint32_t count = s.slots[head[k]]->count;
+      if (best < 0 || count >= best_count) {
+        best = k;
+        best_count = count;
+      }
+    }
+    if (best < 0) break;
+    slots[filled++] = parts_of_walk[best].selection.slots[head[best]++];
+  }
+  return filled;
+}
+
+// true when the parts' byte sums added to country_table give the sums of the walk in
+// table order.
+bool part_sums_exact(int parts) {
+  uint64_t magnitude = 0;
+  for (const country_entry& entry : country_table) {
+    // A row starting at -0 stays there in table order, not when a part's +0 is added.
+    if (entry.bytes == 0 && std::signbit(entry.bytes)) return false;
+    if (!add_magnitude(magnitude, entry.bytes)) return false;
+  }
+  for (int k = 0; k < parts; ++k) {
+    const site_part& part = parts_of_walk[k];
+    if (!part.exact) return false;
+    magnitude += part.magnitude;  // each at most 2^53: no overflow
+    if (magnitude > exact_total) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int site_walk_parts(size_t entries, int threads) {
+  if (threads < 2 || entries < site_split_entries) return 1;
+  size_t parts = entries / site_part_entries;
+  if (parts > static_cast<size_t>(threads)) parts = static_cast<size_t>(threads);
+  if (parts > static_cast<size_t>(site_parts_max)) parts = site_parts_max;
+  return parts < 1 ? 1 : static_cast<int>(parts);
+}
+
+void walk_sites(const hnode_table& table, site_walk_job& job, int parts) {
+  const bool select = job.slot_count > 0;
+  const bool sum = job.sum_countries;
+  top_selection<hnode> selection = start_selection(job.slots, select ? job.slot_count : 0);
+  job.filled = 0;
+  if (!select && !sum) return;
+  if (parts > site_parts_max) parts = site_parts_max;
+  if (parts > 1 && select && !fit_part_slots(static_cast<size_t>(parts) * job.slot_count)) parts = 1;
+  if (parts <= 1) {
+    walk_in_one_part(table, select, sum, selection);
+    job.filled = selection.filled;
+    return;
+  }
+
+  for (int k = 0; k < parts; ++k) {
+    site_part& part = parts_of_walk[k];
+    part.first_bucket = k * bucket_groups / parts * walk_lanes;
+    part.end_bucket = (k + 1) * bucket_groups / parts * walk_lanes;
+    part.selection = start_selection(select ? part_slots + static_cast<size_t>(k) * job.slot_count
+                                            : nullptr,
+                                     select ? job.slot_count : 0);
+    for (country_sum& s : part.sums) s = {0, 0, 0.0};
+    part.exact = true;
+    part.magnitude = 0;
+  }
+  const part_walk walk{&table, select, sum};
+  std::thread helpers[site_parts_max];
+  for (int k = 1; k < parts; ++k) {
+    try {
+      helpers[k] = std::thread(walk_part, std::cref(walk), std::ref(parts_of_walk[k]));
+    } catch (const std::exception&) {
+      // walked below
+    }
+  }
+  walk_part(walk, parts_of_walk[0]);
+  for (int k = 1; k < parts; ++k) {
+    if (helpers[k].joinable())
+      helpers[k].join();
+    else
+      walk_part(walk, parts_of_walk[k]);
+  }
+
+  if (select) job.filled = merge_selections(parts, job.slots, job.slot_count);
+  if (!sum) return;
+  if (part_sums_exact(parts)) {
+    for (int k = 0; k < parts; ++k)
+      for (int row = 0; row < country_count; ++row) {
+        const country_sum& part_sum = parts_of_walk[k].sums[row];
+        country_entry& entry = country_table[row];
+        entry.count += part_sum.count;
+        entry.files += part_sum.files;
+        entry.bytes += part_sum.bytes;
+      }
+  } else {
+    top_selection<hnode> none = start_selection<hnode>(nullptr, 0);
+    walk_in_one_part(table, false, true, none);
+  }
+}
