@@ -719,7 +719,10 @@ bool read_ahead_start(int workers) {
   p->merged = merge_active();
   int started = 0;  // workers running
   try {
-    if (!map_ring(*p, static_cast<size_t>(2 * workers + 2))) throw std::bad_alloc();
+    // A chunk for each worker, one that waits parsed, one the main thread accounts for
+    // and two the site thread may still be behind on: more only take memory, since the
+    // main thread is the slower side.
+    if (!map_ring(*p, static_cast<size_t>(workers + 4))) throw std::bad_alloc();
     // Whether the site thread runs is settled before the workers, which read it, start.
     if (site_groups_fit()) {
       try {
