@@ -1,10 +1,12 @@
-// Large pieces: mapped pieces on small pages with malloc below that size, and the page
+// Large pieces: mapped pieces (small pages, or huge ones on request) with malloc below
+// that size, and the page
 // warmer, a detached thread with a short queue that faults in pieces made ready early.
 #include "base/pieces.h"
 
 #include <sys/mman.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -14,8 +16,9 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
-// Mapped pieces and the read-ahead ring stay on small pages (see pieces.h), whatever
-// the system does with memory that is not advised.
+namespace {
+
+// Small pages, whatever the system does with memory that is not advised.
 void* map_small_pages(size_t bytes) {
 #if defined(__linux__)
   void* piece = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -29,8 +32,34 @@ void* map_small_pages(size_t bytes) {
 #endif
 }
 
-void* piece_alloc(size_t bytes, bool zero) {
-  if (piece_mapped(bytes)) return map_small_pages(bytes);
+#if defined(__linux__)
+// Whole huge pages: the mapping is aligned to a unit and advised for huge pages.
+void* map_huge_pages(size_t bytes) {
+  const size_t span = bytes + piece_unit;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (base + piece_unit - 1) & ~static_cast<uintptr_t>(piece_unit - 1);
+  const size_t head = start - base;
+  if (head != 0) munmap(raw, head);
+  const size_t tail = span - head - bytes;
+  if (tail != 0) munmap(reinterpret_cast<char*>(start) + bytes, tail);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(start);
+}
+#endif
+
+}  // namespace
+
+void* piece_alloc(size_t bytes, bool zero, piece_pages pages) {
+  if (piece_mapped(bytes)) {
+#if defined(__linux__)
+    if (pages == piece_pages::huge) return map_huge_pages(bytes);
+#endif
+    return map_small_pages(bytes);
+  }
   return zero ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 

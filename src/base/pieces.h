@@ -1,11 +1,12 @@
 // Large pieces of memory for the node tables (index slot arrays, arena blocks) and the
-// read-ahead ring. A piece of whole mapping units (2 MiB) is mapped on its own, on small
-// pages; smaller pieces come from malloc. Small pages rather than huge ones: a fresh
-// huge page costs several times the small pages it spans to fault in where the host of
-// a virtual machine backs its memory only when first touched (on the benchmark machine
-// 0.4 GB/s against 2.5 GB/s), and a table that keeps growing faults in a slot array
-// twice its size while it fills; with huge pages the thread that fills it then waits
-// for that, holding up the run.
+// read-ahead ring. A piece of whole mapping units (2 MiB) is mapped on its own; smaller
+// pieces come from malloc. Mapped pieces lie on small pages unless the caller asks for
+// huge ones: a fresh huge page costs several times the small pages it spans to fault in
+// where the host of a virtual machine backs its memory only when first touched (on the
+// benchmark machine 0.4 GB/s against 2.5 GB/s), so a table that keeps growing and has
+// its next slot array faulted in ahead (piece_warm) takes small pages, which are ready
+// in time; where nothing is faulted in ahead the filling thread pays the faults either
+// way, and huge pages spare the look-ups in a large array their TLB misses.
 // A background thread can fault in a mapped piece that is going to be needed soon
 // (piece_warm), so that the thread that needs it does not wait for the zeroing.
 #pragma once
@@ -24,9 +25,12 @@ inline bool piece_mapped(size_t bytes) {
 #endif
 }
 
+// How a mapped piece is paged.
+enum class piece_pages { small, huge };
+
 // bytes of storage, zero-filled when zero is set (mapped pieces always are); nullptr
 // when memory is exhausted.
-void* piece_alloc(size_t bytes, bool zero);
+void* piece_alloc(size_t bytes, bool zero, piece_pages pages = piece_pages::small);
 
 // Gives back a piece of bytes from piece_alloc (nullptr: nothing).
 void piece_free(void* piece, size_t bytes);
