@@ -371,12 +371,18 @@ warm() { cat "${LOGFILE[$1]}" >/dev/null; }  # every tool reads from the page ca
 # An untimed Tallyvane run after each analog run: the first process after analog's
 # exit pays about 0.2 s more system time while the kernel takes back analog's hundreds
 # of megabytes, and without this run that process would always be the next timed
-# Tallyvane run.
-settle() {  # settle LOG
+# Tallyvane run. Before the pinned runs it runs pinned too: a threaded run leaves its
+# memory on small pages, and the next process that takes huge pages (as a run on one
+# processor does) pays about as much again while the kernel gathers them.
+settle() {  # settle LOG [pinned]
     [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ] || return 0
     local out=$WORK/out/settle
     rm -rf "$out" && mkdir -p "$out"
-    "$TV" -Q -o "$out" "${LOGFILE[$1]}" >/dev/null 2>&1 || true
+    if [ "${2:-}" = pinned ]; then
+        taskset -c "$PIN_CPU" "$TV" -Q -o "$out" "${LOGFILE[$1]}" >/dev/null 2>&1 || true
+    else
+        "$TV" -Q -o "$out" "${LOGFILE[$1]}" >/dev/null 2>&1 || true
+    fi
 }
 
 TV_FAILED=0
@@ -415,7 +421,7 @@ for log in $ALL_LOGS; do
         if [ "$peers" -eq 1 ] && [ "$analog_ok" -eq 1 ] && { [ "$log" != log4 ] || [ "$rep" -eq 1 ]; }; then
             say "analog $log run $rep"
             run_analog "$log" "$rep" || { STATUS_NOTE+=("analog did not finish on $log."); analog_ok=0; }
-            settle "$log"
+            settle "$log" pinned
         fi
         if [ "$TV_OK" -eq 1 ] && [ "$TV_FAILED" -eq 0 ]; then
             say "tallyvane $log run $rep, pinned to processor $PIN_CPU"
