@@ -1,6 +1,6 @@
 // Large pieces: mapped pieces (small pages, or huge ones on request) with malloc below
-// that size, and the page
-// warmer, a detached thread with a short queue that faults in pieces made ready early.
+// that size, and the page warmer, a detached thread with a short queue that faults in
+// pieces made ready early.
 #include "base/pieces.h"
 
 #include <sys/mman.h>
@@ -131,6 +131,8 @@ void warm_loop(page_warmer& w) {
 }  // namespace
 
 bool piece_warming() { return warming_on; }
+
+piece_pages piece_table_pages() { return warming_on ? piece_pages::small : piece_pages::huge; }
 
 void piece_set_warming(bool on) { warming_on = on; }
 

@@ -53,3 +53,9 @@ void piece_warm(void* start, size_t bytes);
 // off then, and the tables and arenas make nothing ready ahead.
 bool piece_warming();
 void piece_set_warming(bool on);
+
+// How the node tables' pieces are paged: on small pages while pieces are made ready and
+// faulted in ahead, which they then are in time; on huge pages otherwise, where the
+// thread that fills a piece faults it in itself either way and its look-ups miss the TLB
+// less.
+piece_pages piece_table_pages();

@@ -9,11 +9,6 @@ namespace {
 constexpr size_t arena_first_block = 64 * 1024;
 constexpr size_t arena_max_block = piece_unit;
 
-// Blocks made ready ahead lie on small pages, which the warmer faults in in time; without
-// the warmer the thread that fills a block faults it in itself, and huge pages spare the
-// look-ups of its records the TLB misses (base/pieces.h).
-piece_pages block_pages() { return piece_warming() ? piece_pages::small : piece_pages::huge; }
-
 size_t block_room(const arena_block* block) { return block->size - arena_header - block->used; }
 
 void free_blocks(arena_block* block) {
@@ -40,7 +35,7 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
     fresh = arena.ahead;
     arena.ahead = nullptr;
   } else {
-    fresh = static_cast<arena_block*>(piece_alloc(size, false, block_pages()));
+    fresh = static_cast<arena_block*>(piece_alloc(size, false, piece_table_pages()));
     if (fresh == nullptr) return nullptr;
   }
   fresh->size = size;
@@ -48,7 +43,7 @@ arena_block* fresh_block(node_arena& arena, size_t bytes) {
   // Blocks of the largest size follow one another: make the next one ready now, where
   // a warmer can fault it in on a processor of its own.
   if (size == arena_max_block && arena.ahead == nullptr && piece_warming()) {
-    arena.ahead = static_cast<arena_block*>(piece_alloc(size, false, block_pages()));
+    arena.ahead = static_cast<arena_block*>(piece_alloc(size, false, piece_table_pages()));
     if (arena.ahead != nullptr) {
       arena.ahead->size = size;
       piece_warm(arena.ahead, size);

@@ -162,11 +162,6 @@ static size_t capacity_for(size_t entries) {
   return capacity;
 }
 
-// Slot arrays that are made ready ahead lie on small pages, which fault in fast enough to
-// be ready when the table grows; without that, the thread that fills a table faults its
-// arrays in itself, and huge pages spare its look-ups the TLB misses (base/pieces.h).
-static piece_pages slot_pages() { return piece_warming() ? piece_pages::small : piece_pages::huge; }
-
 // Grows the slot array so that one more entry keeps the load under 5/8.
 static bool index_reserve(node_index& index) {
   if ((index.used + 1) * 8 <= index.capacity * 5) return true;
@@ -174,7 +169,7 @@ static bool index_reserve(node_index& index) {
   index_slot* slots = index.next_slots;
   index.next_slots = nullptr;
   if (slots == nullptr) {
-    slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true, slot_pages()));
+    slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true, piece_table_pages()));
     if (slots == nullptr) return false;
   }
   size_t mask = capacity - 1;
@@ -201,7 +196,7 @@ static void index_release(node_index& index) {
     std::memset(index.slots, 0, capacity * sizeof(index_slot));
   } else {
     piece_free(index.slots, index.capacity * sizeof(index_slot));
-    index.slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true, slot_pages()));
+    index.slots = static_cast<index_slot*>(piece_alloc(capacity * sizeof(index_slot), true, piece_table_pages()));
     index.capacity = index.slots != nullptr ? capacity : 0;
   }
   index.used = 0;
@@ -220,7 +215,7 @@ template <typename Node>
   if (index.next_slots == nullptr && (index.used + 1) * 32 > index.capacity * 19 && piece_warming() &&
       piece_mapped(index.capacity * 2 * sizeof(index_slot))) {
     index.next_slots =
-        static_cast<index_slot*>(piece_alloc(index.capacity * 2 * sizeof(index_slot), true, slot_pages()));
+        static_cast<index_slot*>(piece_alloc(index.capacity * 2 * sizeof(index_slot), true, piece_table_pages()));
     piece_warm(index.next_slots, index.capacity * 2 * sizeof(index_slot));
   }
 
