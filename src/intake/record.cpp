@@ -276,14 +276,25 @@ inline bool read_plain_date(const char (&t)[date_size], record_date& out) {
   return true;
 }
 
-// Whether the date read is usable; an hour above 23 counts as hour 0. Every field
-// must lie within the range the state file keeps, so that whatever a run saves the
-// next run takes back: a year of four digits, no negative hour, minute or second.
+// The days of a month (1 to 12) in a year of the Gregorian calendar.
+constexpr int days_in_month(int month, int year) {
+  constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+static_assert(days_in_month(2, 2000) == 29 && days_in_month(2, 1900) == 28 &&
+                  days_in_month(2, 2024) == 29 && days_in_month(2, 2100) == 28,
+              "Gregorian leap years");
+
+// Whether the date read is usable; an hour above 23 counts as hour 0. The day must
+// exist in its month. Every field must lie within the range the state file keeps, so
+// that whatever a run saves the next run takes back: a year of four digits, no
+// negative hour, minute or second.
 inline bool usable_date(record_date& out) {
   if (out.hour > 23) out.hour = 0;  // the stamp keeps the hour as written
   return out.month != 0 && out.minute >= 0 && out.minute <= 59 && out.second >= 0 &&
-         out.second <= 59 && out.day >= 1 && out.day <= 31 && out.hour >= 0 &&
-         out.year >= 0 && out.year <= 9999;
+         out.second <= 59 && out.hour >= 0 && out.year >= 0 && out.year <= 9999 &&
+         out.day >= 1 && out.day <= days_in_month(out.month, out.year);
 }
 
 // Reads the date fields out of date_text by the general path. false when the date is

@@ -16,7 +16,8 @@ extern char record_stamp[15]; // the last checked record's time as 14 digits
 extern void (*month_report)();
 
 // The record step for the parsed log_record. A date without a known month, with a
-// minute or second above 59, a day outside 1 to 31 or a negative hour is a bad date
+// minute or second above 59, a day that its month does not have (Gregorian leap
+// years) or a negative hour is a bad date
 // (message at level 1, nothing changed). A record of a new month closes the old
 // month's hour and day before month_report runs.
 record_outcome record_step();

@@ -6,6 +6,7 @@
 // nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -169,6 +170,29 @@ TEST(LogFormatRun, LineThatDoesNotMatchIsABadRecord) {
   EXPECT_EQ(got.result.status, 0);
   EXPECT_EQ(got.result.err, "Skipping bad record (2)\n");
   EXPECT_NE(got.result.out.find("3 records (1 bad)"), std::string::npos) << got.result.out;
+}
+
+// 29 and 30 February 2023 are bad dates whichever reader takes the time: the month
+// has 2 records, on days 27 and 28.
+TEST(LogFormatRun, DaysThatDoNotExistAreBadDates) {
+  std::string log;
+  for (const char* day : {"27", "29", "28", "30"})
+    log += std::string("192.0.2.1 - - [") + day +
+           "/Feb/2023:10:00:00 +0000] \"GET / HTTP/1.1\" 200 10 \"-\" \"A\"\n";
+  for (const char* conf : {"", "LogFormat combined\n",
+                           "LogFormat %h %l %u [%{%d/%b/%Y:%H:%M:%S %z}t] \"%r\" %>s %b \"%{Referer}i\" "
+                           "\"%{User-Agent}i\"\n"}) {
+    SCOPED_TRACE(conf);
+    const run_output got = run_on(TALLYVANE_EN, log, conf, {"-q"});
+    EXPECT_EQ(got.result.status, 0);
+    EXPECT_EQ(got.result.err, "Error: Skipping record (bad date)\nError: Skipping record (bad date)\n");
+    ASSERT_FALSE(got.files.empty());
+    const auto history = std::find(got.files.begin(), got.files.end(), "tallyvane.hist");
+    ASSERT_NE(history, got.files.end());
+    const std::string line = got.contents[static_cast<size_t>(history - got.files.begin())];
+    EXPECT_EQ(line.rfind("2 2023 2 2 1 ", 0), 0u) << line;
+    EXPECT_NE(line.find(" 27 28\n"), std::string::npos) << line;
+  }
 }
 
 TEST(LogFormatRun, FormatsThatCannotBeReadStopTheRun) {

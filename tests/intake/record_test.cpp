@@ -193,6 +193,40 @@ TEST_F(RecordTest, DateFormsNearTheUsualOne) {
   }
 }
 
+// A day its month does not have is a bad date, in the usual form, in the general one
+// (a one-digit second) and in the time key of a merge.
+TEST_F(RecordTest, ADayMustExistInItsMonth) {
+  struct row {
+    int day;
+    const char* month;
+    int year;
+    bool exists;
+  };
+  const row rows[] = {
+      {28, "Feb", 2023, true},  {29, "Feb", 2023, false}, {30, "Feb", 2023, false},
+      {29, "Feb", 2024, true},  {30, "Feb", 2024, false}, {29, "Feb", 2000, true},
+      {29, "Feb", 1900, false}, {29, "Feb", 2100, false}, {29, "Feb", 0, true},
+      {31, "Jan", 2023, true},  {31, "Mar", 2023, true},  {30, "Apr", 2023, true},
+      {31, "Apr", 2023, false}, {31, "May", 2023, true},  {31, "Jun", 2023, false},
+      {31, "Jul", 2023, true},  {31, "Aug", 2023, true},  {31, "Sep", 2023, false},
+      {31, "Oct", 2023, true},  {31, "Nov", 2023, false}, {31, "Dec", 2023, true},
+  };
+  const record_outcome expected[] = {record_bad_date, record_counted};
+  for (const row& r : rows) {
+    const std::string usual = when(r.day, r.month, 10, 20, 30, r.year);
+    std::string general = usual;
+    general.erase(general.find(" +") - 1, 1);  // ":30" to ":3"
+    for (const std::string& date : {usual, general}) {
+      SCOPED_TRACE(date);
+      reset_state();
+      EXPECT_EQ(feed_at(date), expected[r.exists]);
+      EXPECT_EQ(total_hits, r.exists ? 1u : 0u);
+      char stamp[15];
+      EXPECT_EQ(record_time_stamp(date.c_str(), stamp), r.exists);
+    }
+  }
+}
+
 TEST_F(RecordTest, HourAbove23CountsAsHour0) {
   EXPECT_EQ(feed_at(when(5, "Jan", 25, 10)), record_counted);
   EXPECT_STREQ(record_stamp, "19990105251000");
