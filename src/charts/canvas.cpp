@@ -72,22 +72,22 @@ void chart_scale_label(gdImagePtr image, int x, int top, const char* text) {
   gdImageStringUp(image, gdFontGetSmall(), x, top + 6 * n, glyphs(text), black);
 }
 
-uint32_t chart_count_scale(gdImagePtr image, const uint32_t* a, const uint32_t* b, int n,
+uint64_t chart_count_scale(gdImagePtr image, const uint64_t* a, const uint64_t* b, int n,
                            int label_x, int label_top) {
-  uint32_t most = 0;
+  uint64_t most = 0;
   for (int i = 0; i < n; ++i) {
     if (a[i] > most) most = a[i];
     if (b != nullptr && b[i] > most) most = b[i];
   }
   if (most == 0) most = 1;
   char number[32];
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(most));
+  std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(most));
   chart_scale_label(image, label_x, label_top, number);
   return most;
 }
 
-void chart_count_bars(gdImagePtr image, const uint32_t* counts, const int* order, int n,
-                      uint32_t scale, const bar_row& row, int colour) {
+void chart_count_bars(gdImagePtr image, const uint64_t* counts, const int* order, int n,
+                      uint64_t scale, const bar_row& row, int colour) {
   const float s = static_cast<float>(scale);
   for (int i = 0; i < n; ++i) {
     const float r = static_cast<float>(counts[order != nullptr ? order[i] : i]) / s;
@@ -116,7 +116,7 @@ void write_chart(gdImagePtr image, const char* file_name) {
 using namespace charts;
 
 int year_chart(const char* file_name, const char* title, int first_month,
-               const uint32_t hits[12], const uint32_t files[12], const uint32_t sites[12],
+               const uint64_t hits[12], const uint64_t files[12], const uint64_t sites[12],
                const double kbytes[12]) {
   image_ptr image = chart_canvas(title, 512, 256);
   if (!image) return 0;
@@ -136,7 +136,7 @@ int year_chart(const char* file_name, const char* title, int first_month,
 
   for (int k = 0; k < 12; ++k) draw_text(im, small, 28 + 23 * k, 238, month_abbrev[month[k]], black);
 
-  const uint32_t max_hits = chart_count_scale(im, hits, files, 12, 8, 26);
+  const uint64_t max_hits = chart_count_scale(im, hits, files, 12, 8, 26);
   char number[320];
 
   // Legend, centred around x = 400.
@@ -156,7 +156,7 @@ int year_chart(const char* file_name, const char* title, int first_month,
   chart_count_bars(im, hits, month, 12, max_hits, {27, 23, 14, 232, 203}, green);
   chart_count_bars(im, files, month, 12, max_hits, {32, 23, 14, 232, 203}, blue);
 
-  const uint32_t max_sites = chart_count_scale(im, sites, nullptr, 12, 493, 26);
+  const uint64_t max_sites = chart_count_scale(im, sites, nullptr, 12, 493, 26);
   chart_count_bars(im, sites, month, 12, max_sites, {311, 15, 10, 127, 98}, orange);
 
   // The largest value above 0, else 1. Starting from 0 keeps an undefined value (a

@@ -38,7 +38,7 @@ void chart_scale_label(gdImagePtr image, int x, int top, const char* text);
 
 // The scale of a panel of counts: the largest count in a and, when given, in b (n
 // each), at least 1, drawn as the panel's scale label at (label_x, label_top).
-uint32_t chart_count_scale(gdImagePtr image, const uint32_t* a, const uint32_t* b, int n,
+uint64_t chart_count_scale(gdImagePtr image, const uint64_t* a, const uint64_t* b, int n,
                            int label_x, int label_top);
 
 // One bar for each of n counts above 0: place i at x0 + step * i, width wide, rising
@@ -46,8 +46,8 @@ uint32_t chart_count_scale(gdImagePtr image, const uint32_t* a, const uint32_t* 
 struct bar_row {
   int x0, step, width, bottom, height;
 };
-void chart_count_bars(gdImagePtr image, const uint32_t* counts, const int* order, int n,
-                      uint32_t scale, const bar_row& row, int colour);
+void chart_count_bars(gdImagePtr image, const uint64_t* counts, const int* order, int n,
+                      uint64_t scale, const bar_row& row, int colour);
 
 // Horizontal text in a gd font; the bytes are drawn as 8-bit glyph codes.
 void draw_text(gdImagePtr image, gdFontPtr font, int x, int y, const char* text, int colour);

@@ -6,18 +6,18 @@
 #include <cstdint>
 
 int year_chart(const char* file_name, const char* title, int first_month,
-               const uint32_t hits[12], const uint32_t files[12], const uint32_t sites[12],
+               const uint64_t hits[12], const uint64_t files[12], const uint64_t sites[12],
                const double kbytes[12]);
 
 int daily_chart(const char* file_name, const char* title, int month, int year,
-                const uint32_t hits[31], const uint32_t files[31], const uint32_t sites[31],
+                const uint64_t hits[31], const uint64_t files[31], const uint64_t sites[31],
                 const double bytes[31]);
 
-int hourly_chart(const char* file_name, const char* title, const uint32_t hits[24],
-                 const uint32_t files[24]);
+int hourly_chart(const char* file_name, const char* title, const uint64_t hits[24],
+                 const uint64_t files[24]);
 
-int country_pie_chart(const char* file_name, const char* title, uint32_t total,
-                      const uint32_t counts[10], const char* const names[10]);
+int country_pie_chart(const char* file_name, const char* title, uint64_t total,
+                      const uint64_t counts[10], const char* const names[10]);
 
 // " 0" .. "31": entry i is i right-aligned in two characters (day and hour labels).
 extern const char* const number_labels[32];

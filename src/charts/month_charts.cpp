@@ -27,7 +27,7 @@ int64_t day_number(int day, int month, int year) {
 }
 
 int daily_chart(const char* file_name, const char* title, int month, int year,
-                const uint32_t hits[31], const uint32_t files[31], const uint32_t sites[31],
+                const uint64_t hits[31], const uint64_t files[31], const uint64_t sites[31],
                 const double bytes[31]) {
   const int first_weekday = static_cast<int>(day_number(1, month, year) % 7);
   image_ptr image = chart_canvas(title, 512, 400);
@@ -49,12 +49,12 @@ int daily_chart(const char* file_name, const char* title, int month, int year,
   char number[320];
 
   // Upper panel: hits and files share one scale.
-  const uint32_t max_hits = chart_count_scale(im, hits, files, 31, 8, 26);
+  const uint64_t max_hits = chart_count_scale(im, hits, files, 31, 8, 26);
   chart_count_bars(im, hits, nullptr, 31, max_hits, {26, 15, 7, 176, 147}, green);
   chart_count_bars(im, files, nullptr, 31, max_hits, {29, 15, 7, 176, 147}, blue);
 
   // Middle panel: distinct sites.
-  const uint32_t max_sites = chart_count_scale(im, sites, nullptr, 31, 8, 180);
+  const uint64_t max_sites = chart_count_scale(im, sites, nullptr, 31, 8, 180);
   chart_count_bars(im, sites, nullptr, 31, max_sites, {26, 15, 10, 276, 92}, orange);
 
   // Lower panel: bytes, scaled in bytes but labelled in kilobytes.
@@ -73,8 +73,8 @@ int daily_chart(const char* file_name, const char* title, int month, int year,
   return 0;
 }
 
-int hourly_chart(const char* file_name, const char* title, const uint32_t hits[24],
-                 const uint32_t files[24]) {
+int hourly_chart(const char* file_name, const char* title, const uint64_t hits[24],
+                 const uint64_t files[24]) {
   image_ptr image = chart_canvas(title, 512, 256);
   if (!image) return 0;
   gdImagePtr im = image.get();
@@ -82,7 +82,7 @@ int hourly_chart(const char* file_name, const char* title, const uint32_t hits[2
   for (int h = 0; h < 24; ++h)
     draw_text(im, gdFontGetSmall(), 33 + 19 * h, 238, number_labels[h], black);
 
-  const uint32_t max_hits = chart_count_scale(im, hits, files, 24, 8, 26);
+  const uint64_t max_hits = chart_count_scale(im, hits, files, 24, 8, 26);
   chart_count_bars(im, hits, nullptr, 24, max_hits, {30, 19, 11, 232, 203}, green);
   chart_count_bars(im, files, nullptr, 24, max_hits, {34, 19, 11, 232, 203}, blue);
 

@@ -55,8 +55,8 @@ const pie_point_set& pie_points(float from, float to) {
   return points;
 }
 
-int country_pie_chart(const char* file_name, const char* title, uint32_t total,
-                      const uint32_t counts[10], const char* const names[10]) {
+int country_pie_chart(const char* file_name, const char* title, uint64_t total,
+                      const uint64_t counts[10], const char* const names[10]) {
   image_ptr image = chart_canvas(title, 512, 300);
   if (!image) return 0;
   gdImagePtr im = image.get();
@@ -77,8 +77,8 @@ int country_pie_chart(const char* file_name, const char* title, uint32_t total,
     if (counts[k] == 0 || drawn >= 100) continue;
     if (total == 0) break;  // no share can be computed; everything is rest
     // A slice is at most the whole pie. Counts above the month's total (restored
-    // from a damaged state file, or after the 32-bit total has wrapped) would
-    // otherwise give a share beyond the range of an int.
+    // from a damaged state file) would otherwise give a share beyond the range of an
+    // int.
     const double share = (counts[k] / static_cast<double>(total) + 0.005) * 100;
     const int percent = static_cast<int>(share < 100 ? share : 100);
     if (percent < 1) break;

@@ -159,8 +159,8 @@ struct pipeline {
   // sites_today and total_sites while the site thread waits: the new sites it counted.
   // They sit on a cache line of their own; the two counters of the model lie beside
   // counters the main thread raises for every line.
-  alignas(64) uint32_t new_day_sites = 0;
-  uint32_t new_month_sites = 0;
+  alignas(64) uint64_t new_day_sites = 0;
+  uint64_t new_month_sites = 0;
   alignas(64) char end_of_site_counts = 0;
 };
 

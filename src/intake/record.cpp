@@ -936,7 +936,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
 }
 
 void run_site_job(const char* host, const name_key& host_key, const site_job& job,
-                  uint32_t& day_sites, uint32_t& month_sites) {
+                  uint64_t& day_sites, uint64_t& month_sites) {
   if (job.add) {
     if (hnode_add(host, host_key, flag_plain, 1, job.files, job.bytes, day_sites,
                   day_site_table) != 0)
@@ -947,7 +947,7 @@ void run_site_job(const char* host, const name_key& host_key, const site_job& jo
   }
   if (job.group != nullptr) {
     // A group entry is never counted: the counter only takes the add's argument.
-    uint32_t uncounted = 0;
+    uint64_t uncounted = 0;
     if (hnode_add(job.group->name, flag_group, 1, job.files, job.bytes, uncounted, site_table) != 0)
       console_error("%s %s\n", msg_add_site_error, job.group->name);
   }

@@ -65,4 +65,4 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
 // as record_account would have made them, counting the new sites of the day and of the
 // month in the two counters given (record_account gives sites_today and total_sites).
 void run_site_job(const char* host, const name_key& host_key, const site_job& job,
-                  uint32_t& day_sites, uint32_t& month_sites);
+                  uint64_t& day_sites, uint64_t& month_sites);

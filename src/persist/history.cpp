@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "base/console.h"
+#include "base/numbers.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "base/atomic_file.h"
@@ -39,7 +40,7 @@ struct month_line {
   int fields = 0;
   bool in_range = true;  // every field read holds a value its slot can keep
   int month = 0, year = 0, first = 0, last = 0;
-  uint32_t hits = 0, files = 0, sites = 0;
+  uint64_t hits = 0, files = 0, sites = 0;
   double kbytes = 0;
 };
 
@@ -61,8 +62,8 @@ struct field_reader {
     p = end;
     return true;
   }
-  // A count: digits only (a sign is out of range), at most 2^32 - 1.
-  bool next_count(uint32_t& out, bool& ok) {
+  // A count: digits only (a sign is out of range), at most stored_count_limit.
+  bool next_count(uint64_t& out, bool& ok) {
     skip_space();
     const bool sign = *p == '-' || *p == '+';
     const char* digits = sign ? p + 1 : p;
@@ -70,8 +71,8 @@ struct field_reader {
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(digits, &end, 10);
-    if (*p == '-' || errno == ERANGE || value > UINT32_MAX) ok = false;
-    out = static_cast<uint32_t>(value);
+    if (*p == '-' || errno == ERANGE || value > stored_count_limit) ok = false;
+    out = value;
     p = end;
     return true;
   }
@@ -179,11 +180,10 @@ void history_write() {
   bool ok = true;
   for (int i = 0; i < history_slots && ok; ++i) {
     if (history_month[i] == 0 || history_hits[i] == 0) continue;
-    ok = std::fprintf(file.stream, "%d %d %lu %lu %lu %.0f %d %d\n", history_month[i],
-                      history_year[i], static_cast<unsigned long>(history_hits[i]),
-                      static_cast<unsigned long>(history_files[i]),
-                      static_cast<unsigned long>(history_sites[i]), history_kbytes[i],
-                      history_first_day[i], history_last_day[i]) >= 0;
+    ok = std::fprintf(file.stream, "%d %d %llu %llu %llu %.0f %d %d\n", history_month[i],
+                      history_year[i], ull(history_hits[i]), ull(history_files[i]),
+                      ull(history_sites[i]), history_kbytes[i], history_first_day[i],
+                      history_last_day[i]) >= 0;
   }
   if (!atomic_commit(file, ok)) output_failed(msg_history_write_error, HistoryName, file.error);
 }

@@ -87,8 +87,8 @@ bool put(FILE* out, const char* text) { return std::fputs(text, out) >= 0; }
 bool write_sites(FILE* out, const hnode_table& table, const char* head, const char* end) {
   if (!put(out, head)) return false;
   bool ok = walk_table(table, [out](const hnode& n) {
-    return std::fprintf(out, "%s %d %lu %lu %.0f\n", n.name, n.flag, ul(n.count),
-                        ul(n.files), n.bytes) >= 0;
+    return std::fprintf(out, "%s %d %llu %llu %.0f\n", n.name, n.flag, ull(n.count),
+                        ull(n.files), n.bytes) >= 0;
   });
   return ok && put(out, end);
 }
@@ -101,25 +101,25 @@ bool write_state(FILE* out) {
   if (std::fprintf(out, "%d %d %d %d %d %d\n", clock_year, clock_month, clock_day,
                    clock_hour, clock_min, clock_sec) < 0)
     return false;
-  if (std::fprintf(out, "%lu %lu %lu %lu %lu %lu %.0f\n", ul(total_hits), ul(total_files),
-                   ul(total_sites), ul(total_urls), ul(total_refs), ul(total_agents),
+  if (std::fprintf(out, "%llu %llu %llu %llu %llu %llu %.0f\n", ull(total_hits), ull(total_files),
+                   ull(total_sites), ull(total_urls), ull(total_refs), ull(total_agents),
                    total_bytes) < 0)
     return false;
-  if (std::fprintf(out, "%lu %lu %lu %d %d\n", ul(sites_today), ul(hits_this_hour),
-                   ul(max_hour_hits), first_day, last_day) < 0)
+  if (std::fprintf(out, "%llu %llu %llu %d %d\n", ull(sites_today), ull(hits_this_hour),
+                   ull(max_hour_hits), first_day, last_day) < 0)
     return false;
   for (int d = 0; d < day_lines; ++d) {
-    if (std::fprintf(out, "%lu %lu %.0f %lu\n", ul(day_hits[d]), ul(day_files[d]),
-                     day_bytes[d], ul(day_sites[d])) < 0)
+    if (std::fprintf(out, "%llu %llu %.0f %llu\n", ull(day_hits[d]), ull(day_files[d]),
+                     day_bytes[d], ull(day_sites[d])) < 0)
       return false;
   }
   for (int h = 0; h < hour_lines; ++h) {
-    if (std::fprintf(out, "%lu %lu %.0f\n", ul(hour_hits[h]), ul(hour_files[h]),
+    if (std::fprintf(out, "%llu %llu %.0f\n", ull(hour_hits[h]), ull(hour_files[h]),
                      hour_bytes[h]) < 0)
       return false;
   }
   for (int r = 0; r < response_lines; ++r) {
-    if (std::fprintf(out, "%lu\n", ul(response_table[r].count)) < 0) return false;
+    if (std::fprintf(out, "%llu\n", ull(response_table[r].count)) < 0) return false;
   }
 
   if (!write_sites(out, site_table, "# -sites- (monthly)\n",
@@ -131,7 +131,7 @@ bool write_state(FILE* out) {
 
   if (!put(out, "# -urls- \n")) return false;
   if (!walk_table(url_table, [out](const unode& n) {
-        return std::fprintf(out, "%s\n%d %lu %lu %.0f\n", n.name, n.flag, ul(n.count), 0UL,
+        return std::fprintf(out, "%s\n%d %llu %llu %.0f\n", n.name, n.flag, ull(n.count), 0ULL,
                             n.bytes) >= 0;
       }))
     return false;
@@ -139,14 +139,14 @@ bool write_state(FILE* out) {
 
   if (!put(out, "# -referrers- \n")) return false;
   if (total_refs != 0 && !walk_table(ref_table, [out](const rnode& n) {
-        return std::fprintf(out, "%s\n%d %lu\n", n.name, n.flag, ul(n.count)) >= 0;
+        return std::fprintf(out, "%s\n%d %llu\n", n.name, n.flag, ull(n.count)) >= 0;
       }))
     return false;
   if (!put(out, "# End Of Table - referrers\n")) return false;
 
   if (!put(out, "# -agents- \n")) return false;
   if (total_agents != 0 && !walk_table(agent_table, [out](const anode& n) {
-        return std::fprintf(out, "%s\n%d %lu\n", n.name, n.flag, ul(n.count)) >= 0;
+        return std::fprintf(out, "%s\n%d %llu\n", n.name, n.flag, ull(n.count)) >= 0;
       }))
     return false;
   return put(out, "# End Of Table - agents\n");
@@ -178,15 +178,16 @@ struct number_reader {
     return true;
   }
 
-  // An unsigned counter of 32 bits: a larger value is refused, never wrapped.
-  bool next_counter(uint32_t& out) {
+  // An unsigned counter up to stored_count_limit: a larger value is refused, never
+  // wrapped.
+  bool next_counter(uint64_t& out) {
     skip_space();
     if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(p, &end, 10);
-    if (end == p || errno == ERANGE || value > UINT32_MAX) return false;
-    out = static_cast<uint32_t>(value);
+    if (end == p || errno == ERANGE || value > stored_count_limit) return false;
+    out = value;
     p = end;
     return true;
   }
@@ -240,7 +241,7 @@ bool read_clock(const char* line) {
 
 bool read_totals(const char* line) {
   number_reader in{line};
-  uint32_t hits, files, sites, urls, refs, agents;
+  uint64_t hits, files, sites, urls, refs, agents;
   double bytes;
   if (!in.next_counter(hits) || !in.next_counter(files) || !in.next_counter(sites) ||
       !in.next_counter(urls) || !in.next_counter(refs) || !in.next_counter(agents) ||
@@ -258,7 +259,7 @@ bool read_totals(const char* line) {
 
 bool read_trackers(const char* line) {
   number_reader in{line};
-  uint32_t today, this_hour, max_hour;
+  uint64_t today, this_hour, max_hour;
   int first, last;
   if (!in.next_counter(today) || !in.next_counter(this_hour) || !in.next_counter(max_hour) ||
       !in.next_int(first) || !in.next_int(last))
@@ -274,7 +275,7 @@ bool read_trackers(const char* line) {
 
 bool read_day(const char* line, int d) {
   number_reader in{line};
-  uint32_t hits, files, sites;
+  uint64_t hits, files, sites;
   double bytes;
   if (!in.next_counter(hits) || !in.next_counter(files) || !in.next_bytes(bytes) ||
       !in.next_counter(sites))
@@ -288,7 +289,7 @@ bool read_day(const char* line, int d) {
 
 bool read_hour(const char* line, int h) {
   number_reader in{line};
-  uint32_t hits, files;
+  uint64_t hits, files;
   double bytes;
   if (!in.next_counter(hits) || !in.next_counter(files) || !in.next_bytes(bytes)) return false;
   hour_hits[h] = hits;
@@ -299,7 +300,7 @@ bool read_hour(const char* line, int h) {
 
 bool read_response(const char* line, int r) {
   number_reader in{line};
-  uint32_t count;
+  uint64_t count;
   if (!in.next_counter(count)) return false;
   response_table[r].count = count;
   return true;
@@ -308,8 +309,8 @@ bool read_response(const char* line, int r) {
 struct site_record {
   char* name;
   int flag;
-  uint32_t count;
-  uint32_t files;
+  uint64_t count;
+  uint64_t files;
   double bytes;
 };
 
@@ -388,7 +389,7 @@ int read_url_section(FILE* in, char* name, char* numbers) {
     if (got < 0) return err_urls;
     number_reader nums{numbers};
     int flag;
-    uint32_t count, reserved;
+    uint64_t count, reserved;
     double bytes;
     if (!nums.next_int(flag) || !valid_flag(flag) || !nums.next_counter(count) ||
         !nums.next_counter(reserved) || !nums.next_bytes(bytes))
@@ -409,7 +410,7 @@ int read_named_counts(FILE* in, char* name, char* numbers, const char (&head)[N]
     if (got < 0) return error;
     number_reader nums{numbers};
     int flag;
-    uint32_t count;
+    uint64_t count;
     if (!nums.next_int(flag) || !valid_flag(flag) || !nums.next_counter(count)) return error;
     add(name, flag, count);
   }
@@ -440,13 +441,13 @@ int restore_from(FILE* in) {
   error = read_url_section(in, line, numbers);
   if (error != 0) return error;
   error = read_named_counts(in, line, numbers, refs_head, rnode_name_limit, err_refs,
-                            [](char* name, int flag, uint32_t count) {
+                            [](char* name, int flag, uint64_t count) {
                               if (rnode_add(name, flag, count, discard_count, ref_table) != 0)
                                 console_error("%s %s\n", msg_add_ref_error, name);
                             });
   if (error != 0) return error;
   return read_named_counts(in, line, numbers, agents_head, anode_name_limit, err_agents,
-                           [](char* name, int flag, uint32_t count) {
+                           [](char* name, int flag, uint64_t count) {
                              if (anode_add(name, flag, count, discard_count, agent_table) != 0)
                                console_error("%s %s\n", msg_add_agent_error, name);
                            });

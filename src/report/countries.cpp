@@ -31,7 +31,7 @@ namespace {
 
 constexpr int chart_slices = 10;
 
-void add_to_country(int row, uint32_t count, uint32_t files, double bytes) {
+void add_to_country(int row, uint64_t count, uint64_t files, double bytes) {
   country_entry& entry = country_table[row];
   entry.count += count;
   entry.files += files;
@@ -42,15 +42,15 @@ void add_to_country(int row, uint32_t count, uint32_t files, double bytes) {
 // in order.
 struct v4_site {
   uint32_t address;
-  uint32_t count;
-  uint32_t files;
+  uint64_t count;
+  uint64_t files;
   double bytes;
 };
 struct v6_site {
   uint64_t high;
   uint64_t low;
-  uint32_t count;
-  uint32_t files;
+  uint64_t count;
+  uint64_t files;
   double bytes;
 };
 
@@ -63,8 +63,8 @@ inline unsigned digit(uint32_t address, int d) {
 }
 
 struct country_sum {
-  uint32_t count;
-  uint32_t files;
+  uint64_t count;
+  uint64_t files;
   double bytes;
 };
 
@@ -284,7 +284,7 @@ void write_top_countries(side_walk& walk) {
   walk.finish(sum_sites_into_countries);
   const int seen = select_countries(top_countries, n);
 
-  uint32_t counts[chart_slices] = {};
+  uint64_t counts[chart_slices] = {};
   const char* names[chart_slices] = {"", "", "", "", "", "", "", "", "", ""};
   for (int i = 0; i < n && i < chart_slices; ++i) {
     if (!top_countries[i]) continue;

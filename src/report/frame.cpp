@@ -22,16 +22,16 @@ const char spacer_row[] = "<TR><TH HEIGHT=4></TH></TR>\n";
 void write_table_start() { std::fputs(table_start, report_file); }
 void write_spacer() { std::fputs(spacer_row, report_file); }
 
-void write_rank_cells(int rank, uint32_t hits, uint32_t files, double bytes) {
+void write_rank_cells(int rank, uint64_t hits, uint64_t files, double bytes) {
   std::fprintf(report_file,
                "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
-               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n",
-               rank, ul(hits), report_percent(hits, total_hits), ul(files),
+               rank, ull(hits), report_percent(hits, total_hits), ull(files),
                report_percent(files, total_files), bytes / 1024, report_percent(bytes, total_bytes));
 }
 

@@ -21,7 +21,7 @@ void write_spacer();
 
 // The cells of a ranked row of the month's tables: the rank, then hits, files and
 // kilobytes, each with its share of the month's total.
-void write_rank_cells(int rank, uint32_t hits, uint32_t files, double bytes);
+void write_rank_cells(int rank, uint64_t hits, uint64_t files, double bytes);
 
 // Full month name of month 1-12 in the edition's language; "" outside that range.
 const char* report_month_name(int month);

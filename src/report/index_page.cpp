@@ -110,18 +110,18 @@ int write_index_page() {
                  "<TR><TD><A HREF=\"usage_%02d%02d.%s\"><FONT SIZE=\"-1\">%s %d</FONT></A></TD>\n",
                  history_month[slot], history_year[slot] % 100, extension,
                  abbrev(history_month[slot]), history_year[slot]);
-    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
-                 ul(static_cast<uint32_t>(history_hits[slot] / days)));
-    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
-                 ul(static_cast<uint32_t>(history_files[slot] / days)));
-    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
-                 ul(history_sites[slot]));
+    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%llu</FONT></TD>\n",
+                 ull(static_cast<uint64_t>(history_hits[slot] / days)));
+    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%llu</FONT></TD>\n",
+                 ull(static_cast<uint64_t>(history_files[slot] / days)));
+    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%llu</FONT></TD>\n",
+                 ull(history_sites[slot]));
     std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%.0f</FONT></TD>\n",
                  history_kbytes[slot]);
-    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD>\n",
-                 ul(history_files[slot]));
-    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%lu</FONT></TD></TR>\n",
-                 ul(history_hits[slot]));
+    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%llu</FONT></TD>\n",
+                 ull(history_files[slot]));
+    std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\">%llu</FONT></TD></TR>\n",
+                 ull(history_hits[slot]));
     sum_hits += history_hits[slot];
     sum_files += history_files[slot];
     sum_kbytes += history_kbytes[slot];

@@ -32,11 +32,11 @@ uint64_t month_days() {
 }
 
 
-void count_row(const char* label, uint32_t value) {
+void count_row(const char* label, uint64_t value) {
   std::fprintf(report_file,
                "<TR><TD><FONT SIZE=\"-1\">%s</FONT></TD>\n"
-               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD></TR>\n",
-               label, ul(value));
+               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD></TR>\n",
+               label, ull(value));
 }
 
 // A table of the month's series opens with its title and the month, columns wide.
@@ -154,14 +154,14 @@ void write_month_summary() {
   if (total_agents != 0) count_row(msg_unique_agents, total_agents);
   write_spacer();
 
-  uint32_t max_day = 0;
-  for (uint32_t hits : day_hits)
+  uint64_t max_day = 0;
+  for (uint64_t hits : day_hits)
     if (hits > max_day) max_day = hits;
   count_row(msg_max_hits_day, max_day);
-  count_row(msg_avg_hits_day, static_cast<uint32_t>(total_hits / ndays));
+  count_row(msg_avg_hits_day, static_cast<uint64_t>(total_hits / ndays));
   count_row(msg_max_hits_hour, max_hour_hits);
   count_row(msg_avg_hits_hour,
-            static_cast<uint32_t>(total_hits / (ndays * 24u)));
+            static_cast<uint64_t>(total_hits / (ndays * 24u)));
   write_spacer();
 
   std::fprintf(report_file,
@@ -200,13 +200,13 @@ void write_daily_table() {
   for (int d = start; d <= last; ++d) {
     const int i = d - 1;
     std::fprintf(report_file, "<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n", d);
-    const uint32_t values[3] = {day_hits[i], day_files[i], day_sites[i]};
-    const uint32_t totals[3] = {total_hits, total_files, total_sites};
+    const uint64_t values[3] = {day_hits[i], day_files[i], day_sites[i]};
+    const uint64_t totals[3] = {total_hits, total_files, total_sites};
     for (int k = 0; k < 3; ++k)
       std::fprintf(report_file,
-                   "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                   "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
                    "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n",
-                   ul(values[k]), report_percent(values[k], totals[k]));
+                   ull(values[k]), report_percent(values[k], totals[k]));
     std::fprintf(report_file,
                  "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
                  "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD></TR>\n",
@@ -246,14 +246,14 @@ void write_hourly_table() {
 
   for (int h = 0; h < 24; ++h) {
     std::fprintf(report_file, "<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n", h);
-    const uint32_t values[2] = {hour_hits[h], hour_files[h]};
-    const uint32_t totals[2] = {total_hits, total_files};
+    const uint64_t values[2] = {hour_hits[h], hour_files[h]};
+    const uint64_t totals[2] = {total_hits, total_files};
     for (int k = 0; k < 2; ++k)
       std::fprintf(report_file,
-                   "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
-                   "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                   "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
+                   "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
                    "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n",
-                   ul(static_cast<uint32_t>(values[k] / ndays)), ul(values[k]),
+                   ull(static_cast<uint64_t>(values[k] / ndays)), ull(values[k]),
                    report_percent(values[k], totals[k]));
     std::fprintf(report_file,
                  "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"

@@ -31,8 +31,8 @@ constexpr double exact_limit = 9007199254740992.0;  // 2^53
 constexpr uint64_t exact_total = 9007199254740992ull;
 
 struct country_sum {
-  uint32_t count;
-  uint32_t files;
+  uint64_t count;
+  uint64_t files;
   double bytes;
 };
 
@@ -134,11 +134,11 @@ int merge_selections(int parts, hnode** slots, int n) {
   int filled = 0;
   while (filled < n) {
     int best = -1;
-    uint32_t best_count = 0;
+    uint64_t best_count = 0;
     for (int k = 0; k < parts; ++k) {
       const top_selection<hnode>& s = parts_of_walk[k].selection;
       if (head[k] == s.filled) continue;
-      const uint32_t count = s.slots[head[k]]->count;
+      const uint64_t count = s.slots[head[k]]->count;
       if (best < 0 || count >= best_count) {
         best = k;
         best_count = count;

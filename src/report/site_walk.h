@@ -21,7 +21,7 @@ struct top_selection {
   Node** slots;
   int n;
   int filled;
-  uint32_t floor;  // count of the last slot once the array is full
+  uint64_t floor;  // count of the last slot once the array is full
 };
 
 template <typename Node>
@@ -32,7 +32,7 @@ top_selection<Node> start_selection(Node** slots, int n) {
 
 template <typename Node>
 inline void offer_to_selection(top_selection<Node>& s, Node* node) {
-  const uint32_t count = node->count;
+  const uint64_t count = node->count;
   if (s.filled == s.n && count < s.floor) return;
   int lo = 0, hi = s.filled;
   while (lo < hi) {

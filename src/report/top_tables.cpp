@@ -77,20 +77,20 @@ top_array<unode> top_urls;
 top_array<rnode> top_refs;
 top_array<anode> top_agents;
 
-int shown_count(int filled, uint32_t total) {
-  return static_cast<uint32_t>(filled) > total ? static_cast<int>(total) : filled;
+int shown_count(int filled, uint64_t total) {
+  return static_cast<uint64_t>(filled) > total ? static_cast<int>(total) : filled;
 }
 
 
 // Anchor, table start, heading and column heads of a section.
-void section_head(const char* anchor, int columns, int shown, uint32_t total,
+void section_head(const char* anchor, int columns, int shown, uint64_t total,
                   const char* heading, const char* const measures[][2], int measure_count,
                   const char* name_column) {
   std::fputs(anchor, report_file);
   write_table_start();
   write_spacer();
-  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=CENTER COLSPAN=%d>%s %d %s %lu %s</TH></TR>\n",
-               "#C0C0C0", columns, msg_top, shown, msg_of, ul(total), heading);
+  std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=CENTER COLSPAN=%d>%s %d %s %llu %s</TH></TR>\n",
+               "#C0C0C0", columns, msg_top, shown, msg_of, ull(total), heading);
   write_spacer();
   std::fprintf(report_file, "<TR><TH BGCOLOR=\"%s\" ALIGN=center><FONT SIZE=\"-1\">#</FONT></TH>\n",
                "#C0C0C0");
@@ -225,12 +225,12 @@ void write_top_urls() {
     row_start(node->flag);
     std::fprintf(report_file,
                  "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+                 "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
                  "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
                  "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
                  "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
                  "<TD ALIGN=left><FONT SIZE=\"-1\">",
-                 j + 1, ul(node->count), report_percent(node->count, total_hits), node->bytes / 1024,
+                 j + 1, ull(node->count), report_percent(node->count, total_hits), node->bytes / 1024,
                  report_percent(node->bytes, total_bytes));
     if (node->flag == flag_group) {
       plain_name_cell(node->name, node->flag);
@@ -256,14 +256,14 @@ void write_top_urls() {
 
 // The first cells of a row of the referrer and agent tables: rank, hits and their
 // share, then the opening of the name cell.
-static void hits_row_start(int rank, int flag, uint32_t count) {
+static void hits_row_start(int rank, int flag, uint64_t count) {
   row_start(flag);
   std::fprintf(report_file,
                "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
-               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%lu</B></FONT></TD>\n"
+               "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
                "<TD ALIGN=left><FONT SIZE=\"-1\">",
-               rank, ul(count), report_percent(count, total_hits));
+               rank, ull(count), report_percent(count, total_hits));
 }
 
 void write_top_refs() {

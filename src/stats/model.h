@@ -24,33 +24,33 @@ extern char last_stamp[15];  // 14 digits, initially "00000000000000"
 extern int after_restore;
 
 // Month totals and trackers.
-extern uint32_t total_hits;
-extern uint32_t total_files;
+extern uint64_t total_hits;
+extern uint64_t total_files;
 extern double total_bytes;
-extern uint32_t total_sites;
-extern uint32_t total_urls;
-extern uint32_t total_refs;
-extern uint32_t total_agents;
-extern uint32_t hits_this_hour;
-extern uint32_t max_hour_hits;
-extern uint32_t sites_today;
-extern uint32_t discard_count;  // sink for adds that must not be counted
+extern uint64_t total_sites;
+extern uint64_t total_urls;
+extern uint64_t total_refs;
+extern uint64_t total_agents;
+extern uint64_t hits_this_hour;
+extern uint64_t max_hour_hits;
+extern uint64_t sites_today;
+extern uint64_t discard_count;  // sink for adds that must not be counted
 
 // Series: entry d-1 for day d, entry h for hour h.
-extern uint32_t day_hits[31];
-extern uint32_t day_files[31];
-extern uint32_t day_sites[31];
+extern uint64_t day_hits[31];
+extern uint64_t day_files[31];
+extern uint64_t day_sites[31];
 extern double day_bytes[31];
-extern uint32_t hour_hits[24];
-extern uint32_t hour_files[24];
+extern uint64_t hour_hits[24];
+extern uint64_t hour_files[24];
 extern double hour_bytes[24];
 
 // History: slot m-1 for calendar month m; history_month 0 marks an empty slot.
 extern int history_month[12];
 extern int history_year[12];
-extern uint32_t history_hits[12];
-extern uint32_t history_files[12];
-extern uint32_t history_sites[12];
+extern uint64_t history_hits[12];
+extern uint64_t history_files[12];
+extern uint64_t history_sites[12];
 extern double history_kbytes[12];
 extern int history_first_day[12];
 extern int history_last_day[12];

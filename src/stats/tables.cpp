@@ -291,7 +291,7 @@ void hnode_prefetch(const char*, const name_key& key, const hnode_table& table) 
 // A new entry that is not a group entry is counted, and hidden when its name
 // matches the Hide list of its kind.
 template <typename Node>
-static void count_new_entry(Node* node, uint32_t& counter) {
+static void count_new_entry(Node* node, uint64_t& counter) {
   if (is_group(node->flag)) return;
   ++counter;
   const nlist* hide = node_kind<Node>::hide_list();
@@ -301,8 +301,8 @@ static void count_new_entry(Node* node, uint32_t& counter) {
 // ---------------------------------------------------------------------------------
 // Add operations. The plain and the keyed ones share one body each, which both inline.
 
-static inline int add_site(const char* name, const name_key& key, int flag, uint32_t count,
-                           uint32_t files, double bytes, uint32_t& counter, hnode_table& table) {
+static inline int add_site(const char* name, const name_key& key, int flag, uint64_t count,
+                           uint64_t files, double bytes, uint64_t& counter, hnode_table& table) {
   bool created;
   hnode* node = find_or_create(table, name, key.hash, key.length, key.cut, flag, created);
   if (node == nullptr) return 1;
@@ -313,8 +313,8 @@ static inline int add_site(const char* name, const name_key& key, int flag, uint
   return 0;
 }
 
-static inline int add_url(const char* name, const name_key& key, int flag, uint32_t count,
-                          double bytes, uint32_t& counter, unode_table& table) {
+static inline int add_url(const char* name, const name_key& key, int flag, uint64_t count,
+                          double bytes, uint64_t& counter, unode_table& table) {
   bool created;
   unode* node = find_or_create(table, name, key.hash, key.length, key.cut, flag, created);
   if (node == nullptr) return 1;
@@ -326,8 +326,8 @@ static inline int add_url(const char* name, const name_key& key, int flag, uint3
 
 // A referrer beginning with "-" is rewritten first; the rewritten name has a key of its
 // own, whatever key came with the old one.
-static inline int add_ref(char* name, const name_key& key, int flag, uint32_t count,
-                          uint32_t& counter, rnode_table& table) {
+static inline int add_ref(char* name, const name_key& key, int flag, uint64_t count,
+                          uint64_t& counter, rnode_table& table) {
   const name_key* k = &key;
   if (name[0] == '-') {
     std::memcpy(name, direct_request, sizeof direct_request);
@@ -341,8 +341,8 @@ static inline int add_ref(char* name, const name_key& key, int flag, uint32_t co
   return 0;
 }
 
-static inline int add_agent(const char* name, const name_key& key, int flag, uint32_t count,
-                            uint32_t& counter, anode_table& table) {
+static inline int add_agent(const char* name, const name_key& key, int flag, uint64_t count,
+                            uint64_t& counter, anode_table& table) {
   bool created;
   anode* node = find_or_create(table, name, key.hash, key.length, key.cut, flag, created);
   if (node == nullptr) return 1;
@@ -351,51 +351,51 @@ static inline int add_agent(const char* name, const name_key& key, int flag, uin
   return 0;
 }
 
-int hnode_add(const char* name, const name_key& key, int flag, uint32_t count, uint32_t files,
-              double bytes, uint32_t& counter, hnode_table& table) {
+int hnode_add(const char* name, const name_key& key, int flag, uint64_t count, uint64_t files,
+              double bytes, uint64_t& counter, hnode_table& table) {
   if (name == nullptr) return 0;
   return add_site(name, key, flag, count, files, bytes, counter, table);
 }
 
-int unode_add(const char* name, const name_key& key, int flag, uint32_t count, double bytes,
-              uint32_t& counter, unode_table& table) {
+int unode_add(const char* name, const name_key& key, int flag, uint64_t count, double bytes,
+              uint64_t& counter, unode_table& table) {
   if (name == nullptr || name[0] == '-') return 0;
   return add_url(name, key, flag, count, bytes, counter, table);
 }
 
-int rnode_add(char* name, const name_key& key, int flag, uint32_t count, uint32_t& counter,
+int rnode_add(char* name, const name_key& key, int flag, uint64_t count, uint64_t& counter,
               rnode_table& table) {
   if (name == nullptr) return 0;
   return add_ref(name, key, flag, count, counter, table);
 }
 
-int anode_add(const char* name, const name_key& key, int flag, uint32_t count,
-              uint32_t& counter, anode_table& table) {
+int anode_add(const char* name, const name_key& key, int flag, uint64_t count,
+              uint64_t& counter, anode_table& table) {
   if (name == nullptr || name[0] == '-') return 0;
   return add_agent(name, key, flag, count, counter, table);
 }
 
-int hnode_add(const char* name, int flag, uint32_t count, uint32_t files, double bytes,
-              uint32_t& counter, hnode_table& table) {
+int hnode_add(const char* name, int flag, uint64_t count, uint64_t files, double bytes,
+              uint64_t& counter, hnode_table& table) {
   if (name == nullptr) return 0;
   return add_site(name, key_of<hnode_name_limit>(name), flag, count, files, bytes, counter,
                   table);
 }
 
-int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t& counter,
+int unode_add(const char* name, int flag, uint64_t count, double bytes, uint64_t& counter,
               unode_table& table) {
   if (name == nullptr || name[0] == '-') return 0;
   return add_url(name, key_of<unode_name_limit>(name), flag, count, bytes, counter, table);
 }
 
-int rnode_add(char* name, int flag, uint32_t count, uint32_t& counter, rnode_table& table) {
+int rnode_add(char* name, int flag, uint64_t count, uint64_t& counter, rnode_table& table) {
   if (name == nullptr) return 0;
   // A "-" referrer is not measured: it is stored under its rewritten name.
   const name_key key = name[0] == '-' ? direct_request_key : key_of<rnode_name_limit>(name);
   return add_ref(name, key, flag, count, counter, table);
 }
 
-int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
+int anode_add(const char* name, int flag, uint64_t count, uint64_t& counter,
               anode_table& table) {
   if (name == nullptr || name[0] == '-') return 0;
   return add_agent(name, key_of<anode_name_limit>(name), flag, count, counter, table);

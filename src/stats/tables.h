@@ -30,8 +30,8 @@ constexpr int flag_group = 2;
 struct hnode {
   char* name;
   int flag;
-  uint32_t count;  // requests
-  uint32_t files;  // requests with status 200
+  uint64_t count;  // requests
+  uint64_t files;  // requests with status 200
   double bytes;
   hnode* next;
 };
@@ -39,7 +39,7 @@ struct hnode {
 struct unode {
   char* name;
   int flag;
-  uint32_t count;
+  uint64_t count;
   double bytes;
   unode* next;
 };
@@ -47,14 +47,14 @@ struct unode {
 struct rnode {
   char* name;
   int flag;
-  uint32_t count;
+  uint64_t count;
   rnode* next;
 };
 
 struct anode {
   char* name;
   int flag;
-  uint32_t count;
+  uint64_t count;
   anode* next;
 };
 
@@ -106,12 +106,12 @@ int name_hash(const char* name);
 // plain entries hidden. URLs and agents beginning with "-" are passed over; a referrer
 // beginning with "-" is rewritten in the caller's buffer (>= 19 bytes) to
 // "- (Direct Request)".
-int hnode_add(const char* name, int flag, uint32_t count, uint32_t files, double bytes,
-              uint32_t& counter, hnode_table& table);
-int unode_add(const char* name, int flag, uint32_t count, double bytes, uint32_t& counter,
+int hnode_add(const char* name, int flag, uint64_t count, uint64_t files, double bytes,
+              uint64_t& counter, hnode_table& table);
+int unode_add(const char* name, int flag, uint64_t count, double bytes, uint64_t& counter,
               unode_table& table);
-int rnode_add(char* name, int flag, uint32_t count, uint32_t& counter, rnode_table& table);
-int anode_add(const char* name, int flag, uint32_t count, uint32_t& counter,
+int rnode_add(char* name, int flag, uint64_t count, uint64_t& counter, rnode_table& table);
+int anode_add(const char* name, int flag, uint64_t count, uint64_t& counter,
               anode_table& table);
 
 // Starts loading the index slot where name's entry lives or would go, so that an add
@@ -141,14 +141,14 @@ name_key rnode_key(const char* name, size_t length, uint32_t hash);
 // The add operations and the prefetch with the name's key made beforehand: the same
 // results, records, flags, counters and warnings as the plain ones, without hashing
 // the name again.
-int hnode_add(const char* name, const name_key& key, int flag, uint32_t count, uint32_t files,
-              double bytes, uint32_t& counter, hnode_table& table);
-int unode_add(const char* name, const name_key& key, int flag, uint32_t count, double bytes,
-              uint32_t& counter, unode_table& table);
-int rnode_add(char* name, const name_key& key, int flag, uint32_t count, uint32_t& counter,
+int hnode_add(const char* name, const name_key& key, int flag, uint64_t count, uint64_t files,
+              double bytes, uint64_t& counter, hnode_table& table);
+int unode_add(const char* name, const name_key& key, int flag, uint64_t count, double bytes,
+              uint64_t& counter, unode_table& table);
+int rnode_add(char* name, const name_key& key, int flag, uint64_t count, uint64_t& counter,
               rnode_table& table);
-int anode_add(const char* name, const name_key& key, int flag, uint32_t count,
-              uint32_t& counter, anode_table& table);
+int anode_add(const char* name, const name_key& key, int flag, uint64_t count,
+              uint64_t& counter, anode_table& table);
 void hnode_prefetch(const char* name, const name_key& key, const hnode_table& table);
 
 // Empties a table: every record is released, and the table is usable afterwards. The

@@ -8,14 +8,14 @@
 
 struct response_entry {
   const char* text;  // the edition's text for the code
-  uint32_t count;    // requests of the month with that status
+  uint64_t count;    // requests of the month with that status
 };
 
 struct country_entry {
   int32_t key;        // country_key of the domain text, 0 for entry 0
   const char* text;   // the edition's name of the domain
-  uint32_t count;     // hits of the month from hosts in that domain
-  uint32_t files;     // files of the month from those hosts
+  uint64_t count;     // hits of the month from hosts in that domain
+  uint64_t files;     // files of the month from those hosts
   double bytes;       // bytes of the month from those hosts
 };
 

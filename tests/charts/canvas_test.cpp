@@ -12,9 +12,9 @@ using namespace charts;
 namespace {
 
 struct year_data {
-  uint32_t hits[12] = {};
-  uint32_t files[12] = {};
-  uint32_t sites[12] = {};
+  uint64_t hits[12] = {};
+  uint64_t files[12] = {};
+  uint64_t sites[12] = {};
   double kbytes[12] = {};
 };
 
@@ -212,9 +212,9 @@ TEST_F(YearChart, LegendIsCentredAt400) {
 
 // Every chart skips a file it cannot open, writes nothing else and returns 0.
 TEST_F(ChartDir, UnwritableFileIsSkipped) {
-  const uint32_t zeros[31] = {};
+  const uint64_t zeros[31] = {};
   const double no_bytes[31] = {};
-  const uint32_t counts[10] = {5};
+  const uint64_t counts[10] = {5};
   const char* const names[10] = {"Germany"};
   EXPECT_EQ(year_chart("missing/usage.gif", "t", 1, zeros, zeros, zeros, no_bytes), 0);
   EXPECT_EQ(daily_chart("missing/daily_usage_0699.gif", "t", 6, 1999, zeros, zeros, zeros, no_bytes), 0);

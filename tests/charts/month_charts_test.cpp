@@ -46,9 +46,9 @@ TEST(NumberLabels, AreRightAlignedInTwoCharacters) {
 }
 
 struct month_data {
-  uint32_t hits[31] = {};
-  uint32_t files[31] = {};
-  uint32_t sites[31] = {};
+  uint64_t hits[31] = {};
+  uint64_t files[31] = {};
+  uint64_t sites[31] = {};
   double bytes[31] = {};
 };
 
@@ -224,15 +224,15 @@ TEST_F(DailyChart, FebruaryStillDrawsAllLabels) {
 
 class HourlyChart : public ChartDir {
  protected:
-  image_ptr draw(const uint32_t hits[24], const uint32_t files[24]) {
+  image_ptr draw(const uint64_t hits[24], const uint64_t files[24]) {
     EXPECT_EQ(hourly_chart("hourly_usage_0699.gif", "Hourly usage for June 1999", hits, files), 0);
     return load("hourly_usage_0699.gif");
   }
 };
 
 TEST_F(HourlyChart, BarsLabelsAndScale) {
-  uint32_t hits[24] = {};
-  uint32_t files[24] = {};
+  uint64_t hits[24] = {};
+  uint64_t files[24] = {};
   hits[23] = 40;
   files[23] = 10;
   files[0] = 40;

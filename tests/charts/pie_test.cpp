@@ -59,8 +59,8 @@ void expect_labels(gdImagePtr chart, const std::vector<std::pair<std::string, in
 
 class PieChart : public ChartDir {
  protected:
-  image_ptr draw(uint32_t total, std::vector<uint32_t> shown, std::vector<const char*> shown_names) {
-    uint32_t counts[10] = {};
+  image_ptr draw(uint64_t total, std::vector<uint64_t> shown, std::vector<const char*> shown_names) {
+    uint64_t counts[10] = {};
     const char* names[10] = {};
     for (size_t i = 0; i < shown.size(); ++i) {
       counts[i] = shown[i];
@@ -141,8 +141,8 @@ TEST_F(PieChart, ExactSharesLeaveNoRest) {
 TEST_F(PieChart, RoundedSharesAtTheEdges) {
   const struct {
     const char* what;
-    uint32_t total;
-    std::vector<uint32_t> counts;
+    uint64_t total;
+    std::vector<uint64_t> counts;
     std::vector<std::pair<std::string, int>> labels;
     bool rest;
   } cases[] = {

@@ -137,5 +137,52 @@ TEST(PersistIncremental, ANegativeMinuteIsABadDateAndTheStateReadsBack) {
   EXPECT_EQ(history.rfind("5 2025 2 ", 0), 0u) << history;
 }
 
+// Counts carried in the state pass 2^32 without wrapping: the totals, the day's and
+// the hour's series, a site's entry, the history line and the page all go on counting.
+TEST(PersistIncremental, CountsGoOnPastTwoToThe32) {
+  auto line = [](const char* time) {
+    return std::string("192.0.2.7 - - [08/May/2025:") + time +
+           " +0000] \"GET /a HTTP/1.1\" 200 10 \"-\" \"Agent/1.0\"\n";
+  };
+  temp_dir logs, out;
+  write_file(logs / "first.log", line("07:00:16"));
+  write_file(logs / "second.log", line("07:30:00"));
+  ASSERT_EQ(run_program(out.path, {"-q", "-p", logs / "first.log"}).status, 0);
+
+  // The first run's state with 2^32 - 1 hits in every count of its one record.
+  std::vector<std::string> state;
+  {
+    const std::string text = read_file(out / "tallyvane.current");
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      state.push_back(text.substr(at, end - at + 1));
+  }
+  ASSERT_GT(state.size(), 100u);
+  const int day8 = 4 + 7, hour7 = 4 + 31 + 7, site = 99 + 1;
+  ASSERT_EQ(state[2], "1 1 1 1 1 1 10\n");
+  ASSERT_EQ(state[day8], "1 1 10 1\n");
+  ASSERT_EQ(state[hour7], "1 1 10\n");
+  ASSERT_EQ(state[site], "192.0.2.7 0 1 1 10\n");
+  state[2] = "4294967295 1 1 1 1 1 10\n";
+  state[3] = "1 4294967295 4294967295 8 8\n";
+  state[day8] = "4294967295 1 10 1\n";
+  state[hour7] = "4294967295 1 10\n";
+  state[site] = "192.0.2.7 0 4294967295 1 10\n";
+  write_file(out / "tallyvane.current", join(state, 0, state.size()));
+
+  run_result second = run_program(out.path, {"-q", "-p", logs / "second.log"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(read_file(out / "tallyvane.hist"), "5 2025 4294967296 2 1 0 8 8\n");
+  const std::string saved = read_file(out / "tallyvane.current");
+  for (const char* counted : {"\n4294967296 2 1 1 1 1 20\n", "\n1 4294967296 4294967296 8 8\n",
+                              "\n4294967296 2 20 1\n", "\n4294967296 2 20\n",
+                              "\n192.0.2.7 0 4294967296 2 20\n"})
+    EXPECT_NE(saved.find(counted), std::string::npos) << counted;
+  const std::string page = read_file(out / "usage_0525.html");
+  EXPECT_NE(page.find("Total Hits</FONT></TD>\n"
+                      "<TD ALIGN=right><FONT SIZE=\"-1\"><B>4294967296</B>"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace persist_e2e

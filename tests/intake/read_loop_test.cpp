@@ -17,8 +17,8 @@ namespace {
 struct loop_run {
   read_counts counts;
   std::string out, err;
-  uint32_t hits = 0, sites = 0, urls = 0;
-  uint32_t day_sites_first = 0;
+  uint64_t hits = 0, sites = 0, urls = 0;
+  uint64_t day_sites_first = 0;
   unsigned watched_parses = 0, watched_records = 0;
 };
 

@@ -25,8 +25,8 @@ namespace {
 // What the month report saw when it was called.
 struct Snapshot {
   int month, year, first_day, last_day;
-  uint32_t max_hour_hits, hits_this_hour, sites_today, total_hits;
-  uint32_t day_sites[31];
+  uint64_t max_hour_hits, hits_this_hour, sites_today, total_hits;
+  uint64_t day_sites[31];
   bool day_table_empty;
 };
 

@@ -15,7 +15,7 @@ using HistoryTest = PersistTest;
 
 struct slot_values {
   int month, year;
-  uint32_t hits, files, sites;
+  uint64_t hits, files, sites;
   double kbytes;
   int first, last;
 };
@@ -76,12 +76,12 @@ TEST_F(HistoryTest, WriteLeavesOutEmptySlotsAndMonthsWithoutHits) {
   history_hits[4] = 9;
   history_month[5] = 6;
   history_year[5] = 2000;
-  history_hits[5] = 4294967295u;
+  history_hits[5] = 9223372036854775807u;
   history_kbytes[5] = 6e12;
   history_first_day[5] = 3;
   history_last_day[5] = 30;
   history_write();
-  EXPECT_EQ(read_file("tallyvane.hist"), "6 2000 4294967295 0 0 6000000000000 3 30\n");
+  EXPECT_EQ(read_file("tallyvane.hist"), "6 2000 9223372036854775807 0 0 6000000000000 3 30\n");
 }
 
 TEST_F(HistoryTest, InvalidMonthLinesAreReportedAndChangeNoSlot) {
@@ -117,11 +117,11 @@ TEST_F(HistoryTest, LaterLineOfAMonthReplacesFieldByField) {
              "3 2000 900\n"               // stops after hits: the rest stays
              "5 1999 10 3 4 5 6 7\n"
              "5 1999 10 abc 3 4 5 6\n"    // stops at the bad field
-             "7 1999 4294967295 1 1 1.5 1 2\n");  // the largest count
+             "7 1999 9223372036854775807 4294967296 1 1.5 1 2\n");  // the largest count
   history_read();
   expect_slot(2, {3, 2000, 900, 640, 97, 455, 1, 31});
   expect_slot(4, {5, 1999, 10, 3, 4, 5, 6, 7});
-  expect_slot(6, {7, 1999, 4294967295u, 1, 1, 1.5, 1, 2});
+  expect_slot(6, {7, 1999, 9223372036854775807u, 4294967296u, 1, 1.5, 1, 2});
 }
 
 // A line holding a value no run writes is passed over with the file's name and the
@@ -130,7 +130,7 @@ TEST_F(HistoryTest, LaterLineOfAMonthReplacesFieldByField) {
 TEST_F(HistoryTest, DamagedLinesArePassedOverAndNotWrittenBack) {
   const char* const damaged[] = {
       "1 2015 -5 18446744073709551615 99999999999 nan 1 31\n",
-      "1 2015 5 4294967296 1 1 1 31\n",           // a count of 2^32 would wrap to 0
+      "1 2015 5 9223372036854775808 1 1 1 31\n",  // a count of 2^63, beyond the limit
       "1 2015 5 5 18446744073709551616 1 1 31\n",  // beyond 64 bits
       "1 2015 5 5 5 inf 1 31\n",
       "1 2015 5 5 5 -1 1 31\n",

@@ -99,14 +99,14 @@ std::vector<std::string> dump_store() {
   return out;
 }
 
-void add_ref(const char* name, int flag, uint32_t count) {
+void add_ref(const char* name, int flag, uint64_t count) {
   char buffer[1024];
   std::snprintf(buffer, sizeof buffer, "%s", name);
   ASSERT_EQ(rnode_add(buffer, flag, count, discard_count, ref_table), 0);
 }
 
-// A month in progress with every kind of value: counters near 2^32, byte totals far
-// beyond it, hidden and group entries, a group entry sharing a plain entry's name,
+// A month in progress with every kind of value: counters beyond 2^32 up to the
+// largest the file takes, byte totals far beyond 2^32, hidden and group entries, a group entry sharing a plain entry's name,
 // names with tabs and blanks, and chains of several entries per bucket.
 void populate_full_month() {
   clock_year = 1999;
@@ -118,7 +118,7 @@ void populate_full_month() {
   std::snprintf(last_stamp, sizeof last_stamp, "%s", "19990314230001");
   first_day = 2;
   last_day = 14;
-  total_hits = 4000000000u;
+  total_hits = 9223372036854775807u;
   total_files = 123;
   total_sites = 3004;
   total_urls = 2;
@@ -127,7 +127,7 @@ void populate_full_month() {
   total_bytes = 6442450944123.0;
   sites_today = 2;
   hits_this_hour = 17;
-  max_hour_hits = 4294967295u;
+  max_hour_hits = 4294967296u;
   for (int d = 0; d < 31; ++d) {
     day_hits[d] = 3 * d + 1;
     day_files[d] = d;
@@ -137,11 +137,13 @@ void populate_full_month() {
   for (int h = 0; h < 24; ++h) {
     hour_hits[h] = 7 * h;
     hour_files[h] = h;
-    hour_bytes[h] = 4294967296.0 * h + 3;
+    hour_bytes[h] = 9223372036854775808.0 * h + 3;
   }
   for (int r = 0; r < response_count; ++r) response_table[r].count = 100 + r;
 
-  ASSERT_EQ(hnode_add("a.example.com", 0, 10, 8, 5000000000.0, discard_count, site_table), 0);
+  ASSERT_EQ(hnode_add("a.example.com", 0, 5000000000u, 4294967296u, 5000000000.0, discard_count,
+                      site_table),
+            0);
   ASSERT_EQ(hnode_add("a.example.com", 2, 1, 1, 10, discard_count, site_table), 0);
   ASSERT_EQ(hnode_add("tab\thost", 0, 2, 1, 300, discard_count, site_table), 0);
   ASSERT_EQ(hnode_add("hidden.example.com", 1, 3, 3, 1000, discard_count, site_table), 0);
@@ -387,7 +389,7 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
       {"totals with a word", 3, set_line(2, "1 2 3 4 5 six 7\n")},
       {"totals short", 3, set_line(2, "1 2 3 4 5 6\n")},
       {"totals with a negative counter", 3, set_line(2, "-1 2 3 4 5 6 7\n")},
-      {"totals with a counter of 2^32", 3, set_line(2, "4294967296 2 3 4 5 6 7\n")},
+      {"totals with a counter of 2^63", 3, set_line(2, "9223372036854775808 2 3 4 5 6 7\n")},
       {"trackers with a counter beyond 64 bits", 4,
        set_line(3, "2 18446744073709551616 99 2 14\n")},
       {"cut after the totals", 4, cut_at(3)},
@@ -397,9 +399,9 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
       {"cut in the day lines", 5, cut_at(day1 + 10)},
       {"day line with a word", 5, set_line(day1 + 30, "1 2 many 4\n")},
       {"day line with infinite bytes", 5, set_line(day1, "1 2 inf 4\n")},
-      {"day line with sites of 2^32", 5, set_line(day1, "1 2 3 4294967296\n")},
+      {"day line with sites of 2^63", 5, set_line(day1, "1 2 3 9223372036854775808\n")},
       {"hour line with hits of 2^64 - 1", 6, set_line(hour0, "18446744073709551615 2 3\n")},
-      {"response count of 2^32", 7, set_line(response0, "4294967296\n")},
+      {"response count of 2^63", 7, set_line(response0, "9223372036854775808\n")},
       {"cut after the day lines", 6, cut_at(hour0)},
       {"hour line short", 6, set_line(hour0 + 23, "1 2\n")},
       {"cut in the response lines", 7, cut_at(response0 + 39)},
@@ -416,8 +418,8 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
       {"monthly site with an unknown flag", 8,
        set_after("# -sites- (monthly)", 1, "a.example.com 7 1 1 5\n")},
       {"monthly site line empty", 8, set_after("# -sites- (monthly)", 1, "\n")},
-      {"monthly site count of 2^32", 8,
-       set_after("# -sites- (monthly)", 1, "a.example.com 0 4294967296 1 5\n")},
+      {"monthly site count of 2^63", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 0 9223372036854775808 1 5\n")},
       {"cut inside the monthly sites", 9, cut_before("# End Of Table - sites (monthly)")},
       {"daily head wrong", 9, set_after("# -sites- (daily)", 0, "# sites (daily)\n")},
       {"daily site with a bad number", 9,
@@ -428,19 +430,19 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
       {"url number line begins with a blank", 10, set_after("# -urls- ", 2, " 0 7 0 9\n")},
       {"url number line with a bad count", 10, set_after("# -urls- ", 2, "0 x 0 9\n")},
       {"url number line short", 10, set_after("# -urls- ", 2, "0 7 0\n")},
-      {"url count of 2^32", 10, set_after("# -urls- ", 2, "0 4294967296 0 9\n")},
+      {"url count of 2^63", 10, set_after("# -urls- ", 2, "0 9223372036854775808 0 9\n")},
       {"url name without its number line", 10, cut_before("# -urls- ", 2)},
       {"cut after the urls", 11, cut_before("# -referrers- ")},
       {"referrer number line begins with a letter", 11,
        set_after("# -referrers- ", 2, "a 5\n")},
       {"referrer number line without count", 11, set_after("# -referrers- ", 2, "0\n")},
-      {"referrer count of 2^32", 11, set_after("# -referrers- ", 2, "0 4294967296\n")},
+      {"referrer count of 2^63", 11, set_after("# -referrers- ", 2, "0 9223372036854775808\n")},
       {"referrer name without its number line", 11, cut_before("# -referrers- ", 2)},
       {"cut after the referrers", 12, cut_before("# -agents- ")},
       {"agent head wrong", 12, set_after("# -agents- ", 0, "# -agent- \n")},
       {"agent number line begins with a letter", 12, set_after("# -agents- ", 2, "z 6\n")},
       {"agent number line with a negative count", 12, set_after("# -agents- ", 2, "0 -6\n")},
-      {"agent count of 2^32", 12, set_after("# -agents- ", 2, "0 4294967296\n")},
+      {"agent count of 2^63", 12, set_after("# -agents- ", 2, "0 9223372036854775808\n")},
       {"agent name without its number line", 12, cut_before("# -agents- ", 2)},
   };
   for (const Case& c : cases) {

@@ -16,7 +16,7 @@ std::string month_rows(const std::string& page) {
   return slice(page, "<TR><TD><A HREF=", "</FONT></TD></TR>\n<TR><TH HEIGHT=4></TH></TR>\n<TR><TH BGCOLOR");
 }
 
-void put_month(int month, int year, uint32_t hits, uint32_t files, uint32_t sites, double kbytes, int first,
+void put_month(int month, int year, uint64_t hits, uint64_t files, uint64_t sites, double kbytes, int first,
                int last) {
   const int i = month - 1;
   history_month[i] = month;

@@ -16,7 +16,7 @@ TEST_F(MonthPage, MenuLinksFollowSettingsAndMonthTotals) {
   struct Case {
     const char* what;
     int graph, stats, sites, urls, refs, agents, countries;
-    uint32_t total_refs, total_agents;
+    uint64_t total_refs, total_agents;
     const char* links;  // the letters of the expected links, in order
   };
   const Case cases[] = {

@@ -116,20 +116,20 @@ class PageTest : public ::testing::Test {
   }
 
   // Table entries; totals are the test's own business.
-  static void site(const char* name, uint32_t count, uint32_t files, double bytes, int flag = flag_plain) {
+  static void site(const char* name, uint64_t count, uint64_t files, double bytes, int flag = flag_plain) {
     ASSERT_EQ(hnode_add(name, flag, count, files, bytes, flag == flag_group ? discard_count : total_sites,
                         site_table),
               0);
   }
-  static void url(const char* name, uint32_t count, double bytes, int flag = flag_plain) {
+  static void url(const char* name, uint64_t count, double bytes, int flag = flag_plain) {
     ASSERT_EQ(unode_add(name, flag, count, bytes, flag == flag_group ? discard_count : total_urls, url_table), 0);
   }
-  static void ref(const char* name, uint32_t count, int flag = flag_plain) {
+  static void ref(const char* name, uint64_t count, int flag = flag_plain) {
     char buffer[rnode_name_limit + 1];
     std::snprintf(buffer, sizeof buffer, "%s", name);
     ASSERT_EQ(rnode_add(buffer, flag, count, flag == flag_group ? discard_count : total_refs, ref_table), 0);
   }
-  static void agent(const char* name, uint32_t count, int flag = flag_plain) {
+  static void agent(const char* name, uint64_t count, int flag = flag_plain) {
     ASSERT_EQ(anode_add(name, flag, count, flag == flag_group ? discard_count : total_agents, agent_table), 0);
   }
 

@@ -122,7 +122,7 @@ class ModelTest : public ::testing::Test {
 };
 
 TEST_F(ModelTest, ResetCountersZeroesTheMonthAndKeepsTheRest) {
-  uint32_t counter = 0;
+  uint64_t counter = 0;
   ASSERT_EQ(hnode_add("kept.example", flag_plain, 1, 0, 0, counter, site_table), 0);
   const int kept_key = country_table[5].key;
   const char* kept_text = country_table[5].text;
@@ -137,7 +137,7 @@ TEST_F(ModelTest, ResetCountersZeroesTheMonthAndKeepsTheRest) {
 }
 
 TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTheCountryArray) {
-  uint32_t counter = 0;
+  uint64_t counter = 0;
   char ref[32] = "http://r.example/";
   ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, site_table), 0);
   ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, day_site_table), 0);
@@ -170,7 +170,7 @@ TEST_F(ModelTest, ClearMonthDataReleasesTablesAndEmptiesTheCountryArray) {
 }
 
 TEST_F(ModelTest, ResetMonthModelGoesBackToTheStartAndKeepsTheHistory) {
-  uint32_t counter = 0;
+  uint64_t counter = 0;
   ASSERT_EQ(hnode_add("s.example", flag_plain, 1, 0, 0, counter, day_site_table), 0);
   ASSERT_EQ(unode_add("/u", flag_plain, 1, 0, counter, url_table), 0);
 
@@ -193,14 +193,14 @@ TEST_F(ModelTest, ResetMonthModelGoesBackToTheStartAndKeepsTheHistory) {
 TEST_F(ModelTest, CloseLastDayStoresTheOpenDayAndHour) {
   const struct {
     int day;
-    uint32_t hour_hits, max_before, max_after;
+    uint64_t hour_hits, max_before, max_after;
     int stored_at;  // -1: no day stored
   } cases[] = {
       {17, 4, 3, 4, 16}, {31, 2, 9, 9, 30}, {1, 0, 0, 0, 0}, {0, 5, 1, 5, -1}, {32, 1, 2, 2, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.day);
-    for (uint32_t& d : day_sites) d = 0;
+    for (uint64_t& d : day_sites) d = 0;
     clock_day = c.day;
     sites_today = 7;
     hits_this_hour = c.hour_hits;

@@ -46,7 +46,7 @@ class TablesTest : public ::testing::Test {
     verbosity = saved_verbosity_;
   }
   static void FreeAll() { empty_all_tables(); }
-  uint32_t counter_ = 0;
+  uint64_t counter_ = 0;
   int saved_verbosity_ = 0;
 };
 
@@ -84,7 +84,7 @@ TEST(NameHash, MovesInAFieldGiveTheChainHash) {
   for (int i = 0; i < 80; ++i) text += static_cast<char>((i * 37 + 11) % 256 - 128);
   for (size_t length = 0; length <= 70; ++length) {
     const std::string name = text.substr(0, length);
-    const uint32_t expected = chain_hash(name.data(), name.size());
+    const uint64_t expected = chain_hash(name.data(), name.size());
     for (size_t offset : {0u, 1u, 4u, 17u}) {
       for (size_t room : {0u, 1u, 15u, 40u}) {
         SCOPED_TRACE(testing::Message() << length << " " << offset << " " << room);
@@ -199,28 +199,28 @@ TEST_F(TablesTest, NamesBeyondTheLimitAreCutWithWarning) {
     const char* tag;
     size_t limit;
     // adds the name and returns the stored name of the entry it landed in
-    std::string (*add)(const std::string&, uint32_t&);
+    std::string (*add)(const std::string&, uint64_t&);
   };
   const Kind kinds[] = {
       {"[new_hnode]", hnode_name_limit,
-       [](const std::string& s, uint32_t& c) {
+       [](const std::string& s, uint64_t& c) {
          EXPECT_EQ(hnode_add(s.c_str(), flag_plain, 1, 0, 0, c, site_table), 0);
          return std::string(site_table.bucket[name_hash(s.substr(0, hnode_name_limit).c_str())]->name);
        }},
       {"[new_unode]", unode_name_limit,
-       [](const std::string& s, uint32_t& c) {
+       [](const std::string& s, uint64_t& c) {
          EXPECT_EQ(unode_add(s.c_str(), flag_plain, 1, 0, c, url_table), 0);
          return std::string(url_table.bucket[name_hash(s.substr(0, unode_name_limit).c_str())]->name);
        }},
       {"[new_rnode]", rnode_name_limit,
-       [](const std::string& s, uint32_t& c) {
+       [](const std::string& s, uint64_t& c) {
          std::vector<char> buffer(s.begin(), s.end());
          buffer.push_back('\0');
          EXPECT_EQ(rnode_add(buffer.data(), flag_plain, 1, c, ref_table), 0);
          return std::string(ref_table.bucket[name_hash(s.substr(0, rnode_name_limit).c_str())]->name);
        }},
       {"[new_anode]", anode_name_limit,
-       [](const std::string& s, uint32_t& c) {
+       [](const std::string& s, uint64_t& c) {
          EXPECT_EQ(anode_add(s.c_str(), flag_plain, 1, c, agent_table), 0);
          return std::string(agent_table.bucket[name_hash(s.substr(0, anode_name_limit).c_str())]->name);
        }},
@@ -374,7 +374,7 @@ TEST_F(TablesTest, SignedBytesOfAnyLengthLandInTheirChain) {
     EXPECT_EQ(head->name, name) << length;
     EXPECT_EQ(head->count, 2u) << length;
   }
-  EXPECT_EQ(counter_, static_cast<uint32_t>(pattern.size()));
+  EXPECT_EQ(counter_, static_cast<uint64_t>(pattern.size()));
 }
 
 // A release keeps the index and the arena for the next fill; nothing of the old fill
@@ -390,7 +390,7 @@ TEST_F(TablesTest, RefillsAfterReleaseStartFromNothing) {
       ASSERT_EQ(hnode_add(name_of(i).c_str(), flag_plain, 1, 0, 1, counter_, day_site_table), 0);
     }
     ASSERT_EQ(hnode_add(name_of(0).c_str(), flag_plain, 1, 0, 1, counter_, day_site_table), 0);
-    EXPECT_EQ(counter_, static_cast<uint32_t>(fill));
+    EXPECT_EQ(counter_, static_cast<uint64_t>(fill));
     ASSERT_EQ(entry_count(day_site_table), static_cast<size_t>(fill));
     for (int i = 0; i < fill; ++i) {
       const hnode* n = day_site_table.bucket[name_hash(name_of(i).c_str())];
@@ -430,7 +430,7 @@ TEST_F(TablesTest, KeyedAddsMatchPlainAdds) {
   };
   struct Outcome {
     std::vector<std::string> walk;  // every entry of every table in walk order
-    uint32_t counter = 0;
+    uint64_t counter = 0;
     std::string warnings;
     std::vector<std::string> buffers;  // the referrer buffers after the adds
   };
@@ -532,7 +532,7 @@ TEST_F(TablesTest, ManyDistinctNamesStayConsistent) {
       ASSERT_EQ(hnode_add(name_of(i).c_str(), flag_plain, 1, round, 3, counter_, site_table), 0);
     }
   }
-  EXPECT_EQ(counter_, static_cast<uint32_t>(names));
+  EXPECT_EQ(counter_, static_cast<uint64_t>(names));
   size_t entries = 0;
   for (int b = 0; b < hash_buckets; ++b) {
     for (const hnode* n = site_table.bucket[b]; n != nullptr; n = n->next) {

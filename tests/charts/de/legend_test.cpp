@@ -11,7 +11,7 @@ namespace {
 using GermanYearChart = ChartDir;
 
 TEST_F(GermanYearChart, LegendStartsAt322) {
-  const uint32_t zeros[12] = {};
+  const uint64_t zeros[12] = {};
   const double no_kbytes[12] = {};
   ASSERT_EQ(year_chart("usage.gif", "Zusammenfassung", 1, zeros, zeros, zeros, no_kbytes), 0);
   image_ptr im = load("usage.gif");
