@@ -1,6 +1,7 @@
 // The configuration reader: one keyword/value line at a time, applied to the run
-// settings through the keyword table. Owns the line syntax and the table; a file can
-// never end the run, and no field (line, keyword, value) is ever overrun.
+// settings through the keyword table. Owns the line syntax and the table; no field
+// (line, keyword, value) is ever overrun. Nothing in a file ends the run; only a file
+// named by -c that cannot be opened does (the caller ends it).
 #include "driver/config.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ enum class kind {
   title,         // heap copy into msg_title
   number,        // read_int into an int setting
   list,          // nlist_add to a name list
+  lower_list,    // nlist_add of the value in small letters (compared with a text in small letters)
   yes_unless_n,  // on unless the value begins with 'n'
   yes_only_if_y, // on only if the value begins with 'y'
   quiet,
@@ -46,6 +48,7 @@ constexpr keyword_entry entry(const char* k, const char** t) { return {k, kind::
 constexpr keyword_entry entry(const char* k, kind y, const char** t) { return {k, y, t, nullptr, nullptr}; }
 constexpr keyword_entry entry(const char* k, kind y, int* n) { return {k, y, nullptr, n, nullptr}; }
 constexpr keyword_entry entry(const char* k, nlist** l) { return {k, kind::list, nullptr, nullptr, l}; }
+constexpr keyword_entry entry(const char* k, kind y, nlist** l) { return {k, y, nullptr, nullptr, l}; }
 constexpr keyword_entry special(const char* k, kind y) { return {k, y, nullptr, nullptr, nullptr}; }
 
 // Entry 0 stands for an unknown keyword and is never matched.
@@ -101,7 +104,7 @@ const keyword_entry keyword_table[] = {
     entry("IncludeAgent", &include_agent_list),
     entry("GeoIPDatabase", &GeoIPDatabase),
     entry("LogFormat", kind::long_text, &LogFormat),
-    entry("VirtualHost", &virtual_host_list),
+    entry("VirtualHost", kind::lower_list, &virtual_host_list),
 };
 static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 52, "52 keyword entries");
 
@@ -169,6 +172,15 @@ void apply(const keyword_entry& e, const char* value) {
     case kind::list:
       nlist_add(value, e.list);
       break;
+    case kind::lower_list: {
+      // The log's side is put in small letters (ASCII) by the format reader.
+      char lowered[value_size];
+      std::snprintf(lowered, sizeof lowered, "%s", value);
+      for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      nlist_add(lowered, e.list);
+      break;
+    }
     case kind::yes_unless_n:
       *e.number = (value[0] == 'n') ? 0 : 1;
       break;
@@ -212,11 +224,15 @@ char* save_string(const char* text) {
   return copy;
 }
 
-void read_config(const char* path) {
+bool read_config(const char* path, config_need need) {
   std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "r"));
   if (!file) {
-    console_error("%s %s\n", msg_config_open_error, path);
-    return;
+    // A file the user named ends the run, so its message is shown at every level.
+    if (need == config_need::required)
+      std::fprintf(stderr, "%s %s\n", msg_config_open_error, path);
+    else
+      console_error("%s %s\n", msg_config_open_error, path);
+    return false;
   }
 
   char line[config_line_size];
@@ -239,4 +255,5 @@ void read_config(const char* path) {
     }
     apply(*match, value);
   }
+  return true;
 }

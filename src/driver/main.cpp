@@ -160,7 +160,8 @@ int main(int argc, char* argv[]) {
   const char* program = argc > 0 ? argv[0] : "tallyvane";
   int letter;
   while ((letter = next_option(argc, argv, option_string)) != -1) {
-    if (letter != '?') apply_option(letter, option_arg, program);
+    // A -c file that cannot be opened ends the run before anything is opened or written.
+    if (letter != '?' && !apply_option(letter, option_arg, program)) return 1;
   }
   // Logs named on the command line replace LogFile; there "-" is standard input.
   std::vector<const char*> logs = command_logs(argc, argv);

@@ -77,6 +77,10 @@ int next_option(int argc, char* const argv[], const char* options) {
   if (option_letter == '\0') return -1;
   if (option_letter == '-') {
     ++option_index;
+    // The two long words a user tries first; any other word beginning with "--"
+    // only ends the options.
+    if (option_pos == 0 && std::strcmp(word, "--help") == 0) return option_long_help;
+    if (option_pos == 0 && std::strcmp(word, "--version") == 0) return option_long_version;
     return -1;
   }
   ++option_pos;
@@ -116,27 +120,29 @@ std::vector<const char*> command_logs(int argc, char* const argv[]) {
   return logs;
 }
 
-void apply_option(int letter, char* arg, const char* program) {
+bool apply_option(int letter, char* arg, const char* program) {
   switch (letter) {
-    case 'h': show_usage(program);
+    case 'h': show_usage(program, 1);
     case 'v':
-    case 'V': show_version();
-    case 'd': Debug = 1; return;
-    case 'g': use_local_time = 0; return;
-    case 'i': IgnoreHist = 1; return;
-    case 'p': Incremental = 1; return;
-    case 'q': verbosity = 1; return;
-    case 'Q': verbosity = 0; return;
-    case 'G': HourlyGraph = 0; return;
-    case 'H': HourlyStats = 0; return;
-    case 'T': TimeMe = 1; return;
+    case 'V': show_version(1);
+    case option_long_help: show_usage(program, 0);
+    case option_long_version: show_version(0);
+    case 'd': Debug = 1; return true;
+    case 'g': use_local_time = 0; return true;
+    case 'i': IgnoreHist = 1; return true;
+    case 'p': Incremental = 1; return true;
+    case 'q': verbosity = 1; return true;
+    case 'Q': verbosity = 0; return true;
+    case 'G': HourlyGraph = 0; return true;
+    case 'H': HourlyStats = 0; return true;
+    case 'T': TimeMe = 1; return true;
     default: break;
   }
 
   // Every remaining option takes an argument.
-  if (arg == nullptr) return;
+  if (arg == nullptr) return true;
   switch (letter) {
-    case 'c': read_config(arg); break;
+    case 'c': return read_config(arg, config_need::required);
     case 'n': HostName = arg; break;
     case 'o': OutputDir = arg; break;
     case 't': msg_title = arg; break;
@@ -154,18 +160,19 @@ void apply_option(int letter, char* arg, const char* program) {
     case 'U': TopURLs = read_int(arg); break;
     default: break;
   }
+  return true;
 }
 
-void show_usage(const char* program) {
+void show_usage(const char* program, int status) {
   std::printf("%s: %s %s\n", msg_usage, program != nullptr ? program : "", msg_usage_args);
   for (int i = 0; i < msg_help_count; ++i) std::printf("%s\n", msg_help_lines[i]);
   std::fflush(stdout);
-  std::exit(1);
+  std::exit(status);
 }
 
-void show_version() {
+void show_version(int status) {
   std::printf("Tallyvane V%s-%s (%s %s) %s\n%s\n\n", version, patch_level, "", "", msg_language,
               maker_notice);
   std::fflush(stdout);
-  std::exit(1);
+  std::exit(status);
 }

@@ -22,12 +22,22 @@ std::vector<const char*> command_logs(int argc, char* const argv[]);
 // Resets the scanner to its initial state (for a second scan, as in tests).
 void reset_option_scanner();
 
+// The words "--help" and "--version", which next_option returns in place of a letter.
+constexpr int option_long_help = 256;
+constexpr int option_long_version = 257;
+
 // Next option letter, '?' for an unknown letter or a missing argument, -1 at the end.
+// A word beginning with "--" ends the options; "--help" and "--version" give
+// option_long_help and option_long_version (and end the options too).
 int next_option(int argc, char* const argv[], const char* options);
 
-// Applies one option (as returned by next_option) to the settings; -h, -v, -V end
-// the process. program is the first word of the argument vector.
-void apply_option(int letter, char* arg, const char* program);
+// Applies one option (as returned by next_option) to the settings; -h, -v, -V end the
+// process with status 1, --help and --version with status 0. program is the first
+// word of the argument vector. false when the run must end with status 1: a -c file
+// that cannot be opened (its message printed).
+bool apply_option(int letter, char* arg, const char* program);
 
-[[noreturn]] void show_usage(const char* program);
-[[noreturn]] void show_version();
+// The usage text and the version banner on standard output; both end the process
+// with the given status.
+[[noreturn]] void show_usage(const char* program, int status);
+[[noreturn]] void show_version(int status);

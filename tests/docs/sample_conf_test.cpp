@@ -52,7 +52,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // lists_only, those that add to a list.
 std::set<std::string> table_keywords(bool lists_only = false) {
   const std::string source = read_file(source_dir + "/src/driver/config.cpp");
-  const std::regex keyword(lists_only ? "entry\\(\"([A-Za-z0-9]+)\", &[a-z_]+_list\\)"
+  const std::regex keyword(lists_only ? "entry\\(\"([A-Za-z0-9]+)\", (?:kind::[a-z_]+, )?&[a-z_]+_list\\)"
                                       : "(?:entry|special)\\(\"([A-Za-z0-9]+)\"");
   std::set<std::string> keywords;
   for (std::sregex_iterator it(source.begin(), source.end(), keyword), end; it != end; ++it)

@@ -171,6 +171,13 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
   nlist_free(&virtual_host_list);  // a VirtualHost rule filters every later record
 }
 
+TEST_F(ConfigTest, VirtualHostPatternsAreKeptInSmallLetters) {
+  read_text("VirtualHost WWW.Example.COM\nVirtualHost *.SHOP-2.example.Net\n");
+  EXPECT_EQ(list_names(virtual_host_list, 0),
+            (std::vector<std::string>{"www.example.com", "*.shop-2.example.net"}));
+  nlist_free(&virtual_host_list);
+}
+
 TEST_F(ConfigTest, UnknownKeywordsAreReportedOnStandardOutputAtEveryLevel) {
   const std::string long_keyword(40, 'K');
   for (int level : {2, 0}) {

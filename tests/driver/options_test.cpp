@@ -242,6 +242,31 @@ TEST(OptionScanner, UsageAndVersionEndTheProcess) {
   EXPECT_EXIT(apply_option('h', nullptr, "tallyvane"), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(apply_option('v', nullptr, "tallyvane"), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(apply_option('V', nullptr, "tallyvane"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(apply_option(option_long_help, nullptr, "tallyvane"), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(apply_option(option_long_version, nullptr, "tallyvane"), testing::ExitedWithCode(0), "");
+}
+
+TEST(OptionScanner, LongHelpAndVersionWords) {
+  const struct {
+    std::vector<std::string> words;
+    int second;  // what the scanner returns after -d
+    int next_index;  // option_index afterwards
+  } cases[] = {
+      {{"-d", "--help", "x.log"}, option_long_help, 3},
+      {{"-d", "--version"}, option_long_version, 3},
+      {{"-d", "--helpme", "x.log"}, -1, 3},  // any other long word only ends the options
+      {{"-d", "--", "--help"}, -1, 3},
+      {{"-d-", "--help"}, -1, 2},  // a dash inside a cluster ends the options
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    argument_vector args(c.words);
+    reset_option_scanner();
+    option_errors = 0;
+    ASSERT_EQ(next_option(args.argc(), args.argv(), option_string), 'd');
+    EXPECT_EQ(next_option(args.argc(), args.argv(), option_string), c.second);
+    EXPECT_EQ(option_index, c.next_index);
+  }
 }
 
 }  // namespace

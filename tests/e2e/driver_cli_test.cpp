@@ -1,7 +1,9 @@
 // Whole runs that end before any log line is read: usage, version, a log or an
 // output directory that cannot be opened. Both editions, byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -73,6 +75,31 @@ TEST(DriverCli, UsageAndVersionEndTheRun) {
   }
 }
 
+// The long words print the same texts and end with status 0, without reading the
+// standard input (an empty file here, which would be read to its end otherwise).
+TEST(DriverCli, LongHelpAndVersionSucceed) {
+  for (const edition& e : editions) {
+    const struct {
+      std::vector<std::string> args;
+      const std::string* out;
+    } cases[] = {
+        {{"--help"}, e.usage},
+        {{"-q", "--version", "-h"}, e.version},
+        {{"-o", "out", "--help", "access.log"}, e.usage},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(e.name) + " " + c.args[0]);
+      run_dir dir;
+      dir.put("empty", "");
+      const run_result r = dir.run(e.program, c.args, "empty");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, *c.out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(dir.files(), std::vector<std::string>{"empty"});
+    }
+  }
+}
+
 TEST(DriverCli, LogThatCannotBeOpened) {
   for (const edition& e : editions) {
     SCOPED_TRACE(e.name);
@@ -116,16 +143,38 @@ TEST(DriverCli, OutputDirectoryThatCannotBeEntered) {
   }
 }
 
+// A -c file that cannot be opened ends the run at its place among the options, with
+// its message at every level and status 1, before anything is opened or written.
 TEST(DriverCli, ConfigurationFileThatCannotBeOpened) {
   for (const edition& e : editions) {
     SCOPED_TRACE(e.name);
-    run_dir dir;
     const std::string message = std::string(e.config_error) + " missing.conf\n";
-    // Reported at level 1, silent at level 0; the run goes on to the log.
-    const run_result shown = dir.run(e.program, {"-q", "-c", "missing.conf", "missing.log"});
-    EXPECT_EQ(shown.err, message + e.log_open_error + " missing.log\n");
-    const run_result silent = dir.run(e.program, {"-Q", "-c", "missing.conf", "missing.log"});
-    EXPECT_EQ(silent.err, std::string(e.log_open_error) + " missing.log\n");
+    for (const char* level : {"-q", "-Q"}) {
+      run_dir dir;
+      dir.put("access.log", driver_e2e::data_file("driver_access.log"));
+      const run_result r = dir.run(e.program, {level, "-c", "missing.conf", "-h", "access.log"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, message);
+      EXPECT_EQ(dir.files(), std::vector<std::string>{"access.log"});
+    }
+  }
+}
+
+// The automatically found file is read only when it exists; one that exists but cannot
+// be read is reported at level 1 and the run goes on with the built-in settings.
+TEST(DriverCli, UnreadableAutomaticConfigurationLetsTheRunGoOn) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+  for (const edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    run_dir dir;
+    dir.put("access.log", driver_e2e::data_file("driver_access.log"));
+    dir.put("tallyvane.conf", "OutputDir nodir\n");
+    std::filesystem::permissions(dir.path("tallyvane.conf"), std::filesystem::perms::none);
+    const run_result r = dir.run(e.program, {"-q", "access.log"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, std::string(e.config_error) + " tallyvane.conf\n");
+    EXPECT_TRUE(dir.has("index.html"));
   }
 }
 

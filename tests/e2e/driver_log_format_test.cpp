@@ -121,7 +121,9 @@ TEST(LogFormatRun, VirtualHostRulesGiveEachHostItsOwnPages) {
   // the 2nd, the first host's. The second host's pages must not show the 1st.
   const std::vector<std::string> lines = lines_of(data_file("driver_access.log"));
   ASSERT_EQ(lines.size(), 5u);
-  const std::string hosts[2] = {"www.example.com", "shop.example.net"};
+  // Both sides are compared in small letters, whatever capitals each is written in.
+  const std::string hosts[2] = {"www.example.com", "Shop.Example.NET"};
+  const std::string patterns[2] = {"www.example.com", "SHOP.example.net"};
   std::string shared;
   std::string own[2];
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -132,7 +134,7 @@ TEST(LogFormatRun, VirtualHostRulesGiveEachHostItsOwnPages) {
   for (int h = 0; h < 2; ++h) {
     SCOPED_TRACE(hosts[h]);
     const run_output want = run_on(TALLYVANE_EN, own[h], "", {"-T"});
-    const std::string conf = "LogFormat vhost_combined\nVirtualHost " + hosts[h] + "\n";
+    const std::string conf = "LogFormat vhost_combined\nVirtualHost " + patterns[h] + "\n";
     const run_output got = run_on(TALLYVANE_EN, shared, conf, {"-T"});
     expect_same_pages(got, want);
     const std::string ignored = h == 0 ? "(1 ignored)" : "(4 ignored)";
