@@ -4,11 +4,11 @@
 // state, summary). It is the only place that ends the process with a status.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "base/atomic_file.h"
 #include "base/console.h"
 #include "base/pieces.h"
+#include "intake/format_guess.h"
 #include "intake/log_format.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
@@ -110,7 +111,8 @@ void refuse_negative_top(int& count, const char* no_memory_message) {
   count = 0;
 }
 
-void print_summary(const read_counts& counts, std::time_t start, std::time_t finish) {
+// elapsed: the seconds of the run's monotonic clock, with their fraction.
+void print_summary(const read_counts& counts, double elapsed_seconds) {
   std::printf("%lu %s ", counts.read, msg_records);
   if (counts.ignored != 0) {
     std::printf("(%lu %s", counts.ignored, msg_ignored);
@@ -122,7 +124,7 @@ void print_summary(const read_counts& counts, std::time_t start, std::time_t fin
     std::printf("(%lu %s) ", counts.bad, msg_bad);
   }
 
-  const float elapsed = static_cast<float>(finish - start);
+  const float elapsed = static_cast<float>(elapsed_seconds);
   std::printf("%s %.2f %s", msg_in, elapsed, msg_seconds);
 
   // The rate is shown only when it makes sense: at least one second has passed and
@@ -197,6 +199,17 @@ int main(int argc, char* argv[]) {
     console_info("%s %s\n", msg_using_log, shown_name(LogFile));
   }
 
+  // Without a LogFormat, a log whose first lines only a preset reads rightly is named
+  // with that preset, once; the run reads it as before.
+  if (LogFormat == nullptr) {
+    for (const char* name : logs) {
+      const char* preset = guess_log_preset(name);
+      if (preset == nullptr) continue;
+      console_error("%s LogFormat %s (%s)\n", msg_format_guess, preset, name);
+      break;
+    }
+  }
+
   // The country database, like the log, is named relative to the starting directory.
   // One that cannot be used has been reported; the domain rule places every site.
   if (GeoIPDatabase != nullptr) (void)geoip_open(GeoIPDatabase);
@@ -236,7 +249,8 @@ int main(int argc, char* argv[]) {
   refuse_negative_top(TopReferrers, msg_no_mem_refs);
   refuse_negative_top(TopAgents, msg_no_mem_agents);
 
-  const std::time_t start = std::time(nullptr);
+  // Timed by a monotonic clock, which a change of the system time does not move.
+  const auto start = std::chrono::steady_clock::now();
   const read_counts counts = read_log(read_workers(processors));
 
   // End of the run.
@@ -271,7 +285,7 @@ int main(int argc, char* argv[]) {
     if (Incremental) (void)state_save();
   }
 
-  const std::time_t finish = std::time(nullptr);
-  if (TimeMe || verbosity == 2) print_summary(counts, start, finish);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (TimeMe || verbosity == 2) print_summary(counts, elapsed.count());
   return output_failures != 0 ? 2 : 0;  // an output file could not be written
 }

@@ -71,6 +71,7 @@ extern const char msg_format_adjacent[];
 extern const char msg_format_unfinished[];
 extern const char msg_format_too_long[];
 extern const char msg_virtual_host_format[];
+extern const char msg_format_guess[];  // no LogFormat, but a preset reads the first lines
 
 // Usage text.
 extern const char msg_usage[];

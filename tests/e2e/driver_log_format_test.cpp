@@ -142,6 +142,34 @@ TEST(LogFormatRun, VirtualHostRulesGiveEachHostItsOwnPages) {
   }
 }
 
+// Without a LogFormat, a log that only a preset reads rightly is named with it once,
+// at level 1, and read as before; with a format set, or under -Q, nothing is said.
+TEST(LogFormatRun, LogOfAPresetWithoutLogFormatIsNamed) {
+  const std::string log =
+      each_line(data_file("driver_access.log"), [](const std::string& line) { return "www.example.com:443 " + line; });
+  const struct {
+    const char* program;
+    std::string conf;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {TALLYVANE_EN, "", {"-q"},
+       "Warning: Without a LogFormat the first lines are misread; they fit LogFormat vhost_combined (access.log)\n"},
+      {TALLYVANE_DE, "", {"-q"},
+       "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu LogFormat vhost_combined "
+       "(access.log)\n"},
+      {TALLYVANE_EN, "", {"-Q"}, ""},
+      {TALLYVANE_EN, "LogFormat vhost_combined\n", {"-q"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const run_output got = run_on(c.program, log, c.conf, c.args);
+    EXPECT_EQ(got.result.status, 0);
+    EXPECT_EQ(got.result.err, c.err);
+    EXPECT_NE(std::find(got.files.begin(), got.files.end(), "usage_0324.html"), got.files.end());
+  }
+}
+
 TEST(LogFormatRun, SiteBehindAProxyIsTheForwardedClient) {
   const char* clients[] = {"203.0.113.7", "203.0.113.7", "198.51.100.9", "192.0.2.77", "10.0.0.1"};
   const char* forwarded[] = {"203.0.113.7, 10.0.0.5, 10.0.0.1", "203.0.113.7:40122",

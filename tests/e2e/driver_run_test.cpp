@@ -2,9 +2,14 @@
 // summary line, which files a run writes, the automatic configuration file and the
 // incremental state. Elapsed times are matched by pattern, all other bytes exactly.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/driver_run.h"
@@ -319,6 +324,29 @@ TEST(DriverRun, IncrementalState) {
   const run_result silent = dir.run(TALLYVANE_EN, {"-p", "-Q", "-T", "access.log"});
   EXPECT_EQ(silent.err, "");
   EXPECT_TRUE(matches(silent.out, summary("5 records ", "in", "seconds"))) << silent.out;
+}
+
+// The summary's time is that of a monotonic clock with its fraction: a read that waits
+// 0.3 seconds on its pipe shows at least 0.30, where whole seconds showed 0.00.
+TEST(DriverRun, SummaryTimeHasItsFraction) {
+  run_dir dir;
+  ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0600), 0);
+  std::thread writer([&dir] {
+    const int fd = ::open(dir.path("pipe").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    (void)!::write(fd, good_1, sizeof good_1 - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    (void)!::write(fd, good_2, sizeof good_2 - 1);
+    ::close(fd);
+  });
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "-T", "-"}, "pipe");
+  writer.join();
+  EXPECT_EQ(r.status, 0);
+  std::smatch time;
+  ASSERT_TRUE(std::regex_match(r.out, time, std::regex("2 records in ([0-9]+\\.[0-9][0-9]) seconds\n")))
+      << r.out;
+  EXPECT_GE(std::stod(time[1].str()), 0.29);
+  EXPECT_LT(std::stod(time[1].str()), 1.0);  // whole seconds gave 0.00 or 1.00
 }
 
 TEST(DriverRun, TopCountsAndAllocationMessages) {

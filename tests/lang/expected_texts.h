@@ -72,6 +72,8 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_format_unfinished", "unfinished directive", "unvollst\xe4ndige Angabe"},
     {"msg_format_too_long", "too many fields or too much text", "zu viele Felder oder zu viel Text"},
     {"msg_virtual_host_format", "Error: VirtualHost needs a LogFormat with %v or %V", "Fehler: VirtualHost braucht ein LogFormat mit %v oder %V"},
+    {"msg_format_guess", "Warning: Without a LogFormat the first lines are misread; they fit",
+     "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu"},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

@@ -68,6 +68,7 @@ const char msg_format_adjacent[] = "zwei Felder ohne Text dazwischen bei";
 const char msg_format_unfinished[] = "unvollst\xe4ndige Angabe";
 const char msg_format_too_long[] = "zu viele Felder oder zu viel Text";
 const char msg_virtual_host_format[] = "Fehler: VirtualHost braucht ein LogFormat mit %v oder %V";
+const char msg_format_guess[] = "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

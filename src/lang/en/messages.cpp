@@ -67,6 +67,7 @@ const char msg_format_adjacent[] = "two fields without text between them at";
 const char msg_format_unfinished[] = "unfinished directive";
 const char msg_format_too_long[] = "too many fields or too much text";
 const char msg_virtual_host_format[] = "Error: VirtualHost needs a LogFormat with %v or %V";
+const char msg_format_guess[] = "Warning: Without a LogFormat the first lines are misread; they fit";
 
 // Usage text.
 const char msg_usage[] = "Usage";
