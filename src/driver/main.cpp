@@ -253,7 +253,11 @@ int main(int argc, char* argv[]) {
   const auto start = std::chrono::steady_clock::now();
   const read_counts counts = read_log(read_workers(processors));
 
-  // End of the run.
+  // End of the run. The summary line, of a run that went to its end.
+  const auto summary = [&counts, start] {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (TimeMe || verbosity == 2) print_summary(counts, elapsed.count());
+  };
   bool damaged = false;
   if (merge_active()) {
     for (int i = 0; i < merge_log_count(); ++i) {
@@ -268,6 +272,14 @@ int main(int argc, char* argv[]) {
     if (damaged) std::fprintf(stderr, "%s %s\n", msg_gzip_error, shown_name(LogFile));
   }
   if (damaged) return 1;
+
+  // With -p, a log without a single line (one rotated away and left empty) leaves
+  // nothing to do: a note, and the files of the last run stay as they are.
+  if (Incremental && counts.read == 0) {
+    console_info("%s\n", msg_empty_log);
+    summary();
+    return 0;
+  }
 
   if (!good_date_seen) {
     if (verbosity >= 1) std::printf("%s\n", msg_no_valid_records);
@@ -285,7 +297,6 @@ int main(int argc, char* argv[]) {
     if (Incremental) (void)state_save();
   }
 
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (TimeMe || verbosity == 2) print_summary(counts, elapsed.count());
+  summary();
   return output_failures != 0 ? 2 : 0;  // an output file could not be written
 }

@@ -72,6 +72,7 @@ extern const char msg_format_unfinished[];
 extern const char msg_format_too_long[];
 extern const char msg_virtual_host_format[];
 extern const char msg_format_guess[];  // no LogFormat, but a preset reads the first lines
+extern const char msg_empty_log[];     // -p over logs without a line: nothing to do
 
 // Usage text.
 extern const char msg_usage[];

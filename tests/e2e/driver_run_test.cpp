@@ -261,6 +261,47 @@ TEST(DriverRun, NoValidRecords) {
   }
 }
 
+// With -p, a log without a single line (rotated away and left empty, also compressed,
+// also every one of several) ends the run with a note at level 2 and status 0, and
+// leaves every file of the last run as it was; a log of bad lines still fails above.
+TEST(DriverRun, EmptyLogWithIncrementalChangesNothing) {
+  const auto at_level_2 = [](const std::string& log) {
+    return "Tallyvane V1.22-06 ( ) English\nUsing logfile " + log +
+           "\nCreating output in current directory\nHostname for reports is 'localhost'\n"
+           "Reading history file... tallyvane.hist\nReading previous run data.. tallyvane.current\n"
+           "Nothing to read in the log, nothing written\n0 records in T\n";
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"empty", {"-p", "empty.log"}, at_level_2("empty.log")},
+      {"compressed", {"-p", "empty.log.gz"}, at_level_2("empty.log.gz")},
+      {"several", {"-p", "-q", "empty.log", "empty.log.gz"}, ""},
+      {"timed", {"-p", "-q", "-T", "empty.log"}, "0 records in T\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_dir dir;
+    dir.put("access.log", data_file("driver_access.log"));
+    ASSERT_EQ(dir.run(TALLYVANE_EN, {"-p", "-q", "access.log"}).status, 0);
+    dir.put("empty.log", "");
+    // A gzip member of no bytes.
+    dir.put("empty.log.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20));
+    std::vector<std::string> before;
+    for (const std::string& name : dir.files()) before.push_back(name + ":" + dir.get(name));
+
+    const run_result r = dir.run(TALLYVANE_EN, c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(driver_e2e::without_elapsed(r.out), c.out);
+    std::vector<std::string> after;
+    for (const std::string& name : dir.files()) after.push_back(name + ":" + dir.get(name));
+    EXPECT_EQ(after, before);
+  }
+}
+
 TEST(DriverRun, AutomaticConfigurationFile) {
   run_dir dir;
   dir.put("access.log", data_file("driver_access.log"));

@@ -75,6 +75,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_format_too_long", msg_format_too_long},
     {"msg_virtual_host_format", msg_virtual_host_format},
     {"msg_format_guess", msg_format_guess},
+    {"msg_empty_log", msg_empty_log},
     {"msg_usage", msg_usage},
     {"msg_usage_args", msg_usage_args},
     {"msg_title", msg_title},

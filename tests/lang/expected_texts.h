@@ -74,6 +74,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_virtual_host_format", "Error: VirtualHost needs a LogFormat with %v or %V", "Fehler: VirtualHost braucht ein LogFormat mit %v oder %V"},
     {"msg_format_guess", "Warning: Without a LogFormat the first lines are misread; they fit",
      "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu"},
+    {"msg_empty_log", "Nothing to read in the log, nothing written", "Nichts im Protokoll zu lesen, nichts geschrieben"},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

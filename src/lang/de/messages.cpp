@@ -69,6 +69,7 @@ const char msg_format_unfinished[] = "unvollst\xe4ndige Angabe";
 const char msg_format_too_long[] = "zu viele Felder oder zu viel Text";
 const char msg_virtual_host_format[] = "Fehler: VirtualHost braucht ein LogFormat mit %v oder %V";
 const char msg_format_guess[] = "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu";
+const char msg_empty_log[] = "Nichts im Protokoll zu lesen, nichts geschrieben";
 
 // Usage text.
 const char msg_usage[] = "Syntax";
