@@ -221,8 +221,12 @@ int main(int argc, char* argv[]) {
   console_info("%s %s\n", msg_output_in, OutputDir != nullptr ? OutputDir : msg_current_dir);
 
   // One run at a time per output directory, from before the history and state are
-  // read to the end of the process.
-  (void)run_lock_take();
+  // read to the end of the process. A run that cannot hold the lock reads nothing.
+  if (const int lock_error = run_lock_take(); lock_error != 0) {
+    std::fprintf(stderr, "%s %s: %s\n", msg_lock_error, OutputDir != nullptr ? OutputDir : ".",
+                 std::strerror(lock_error));
+    return 2;
+  }
 
   if (HostName == nullptr) HostName = "localhost";
   console_info("%s '%s'\n", msg_hostname, HostName);

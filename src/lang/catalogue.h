@@ -56,7 +56,7 @@ extern const char msg_generating_summary[];
 extern const char msg_file_open_error[];
 extern const char msg_write_error[];  // an output file that could not be written completely
 extern const char msg_lock_wait[];    // another run holds the output directory's lock
-extern const char msg_lock_error[];   // the lock file cannot be made; the run goes on
+extern const char msg_lock_error[];   // the output directory cannot be locked; the run ends
 extern const char msg_gzip_error[];  // a compressed log that cannot be read to its end
 extern const char msg_log_line[];    // "line": a bad record's place in one of several logs
 extern const char msg_stdin_twice[]; // "-" named among the logs more than once

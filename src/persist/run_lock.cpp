@@ -1,7 +1,6 @@
-// The run lock (see run_lock.h). The lock file is opened without following a link at
-// its name and is never written; an existing one that may only be read (a read-only
-// directory) still locks. The descriptor stays open to the end of the process, which
-// releases the lock however the run ends.
+// The run lock (see run_lock.h). The lock is the output directory's own: its
+// descriptor, which a read-only directory gives too, stays open to the end of the
+// process, which releases the lock however the run ends.
 #include "persist/run_lock.h"
 
 #include <fcntl.h>
@@ -10,23 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "base/console.h"
 #include "lang/catalogue.h"
 
-const char run_lock_name[] = ".tallyvane.lock";
-
 namespace {
 
-int lock_fd = -1;
-
-int open_lock_file() {
-  constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  int fd = ::open(run_lock_name, O_RDWR | O_CREAT | flags, 0666);
-  if (fd < 0 && errno != ENOENT && errno != ELOOP) fd = ::open(run_lock_name, O_RDONLY | flags);
-  return fd;
-}
+int held_fd = -1;
 
 int lock(int fd, int operation) {
   int rc;
@@ -36,31 +25,33 @@ int lock(int fd, int operation) {
   return rc;
 }
 
-bool warn(int error) {
-  console_error("%s %s: %s\n", msg_lock_error, run_lock_name, std::strerror(error));
-  return false;
+directory_lock failed(int fd, int error) {
+  if (fd >= 0) ::close(fd);
+  directory_lock result;
+  result.error = error;
+  return result;
 }
 
 }  // namespace
 
-bool run_lock_take() {
-  if (lock_fd >= 0) return true;
-  const int fd = open_lock_file();
-  if (fd < 0) return warn(errno);
+directory_lock lock_directory(const char* path, bool wait) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failed(-1, errno);
   if (lock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      const int error = errno;
-      ::close(fd);
-      return warn(error);
-    }
+    if (errno != EWOULDBLOCK || !wait) return failed(fd, errno);
     console_info("%s\n", msg_lock_wait);
     std::fflush(stdout);  // shown before the wait, also when standard output is a file
-    if (lock(fd, LOCK_EX) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return warn(error);
-    }
+    if (lock(fd, LOCK_EX) != 0) return failed(fd, errno);
   }
-  lock_fd = fd;
-  return true;
+  directory_lock result;
+  result.fd = fd;
+  return result;
+}
+
+int run_lock_take() {
+  if (held_fd >= 0) return 0;
+  const directory_lock taken = lock_directory(".", true);
+  if (taken.fd < 0) return taken.error;
+  held_fd = taken.fd;
+  return 0;
 }

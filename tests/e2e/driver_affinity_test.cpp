@@ -120,7 +120,6 @@ TEST(DriverAffinity, OneProcessorReadsLineByLine) {
   EXPECT_GE(names.size(), 5u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    if (name == ".tallyvane.lock") continue;  // the run lock holds nothing
     const std::string a = driver_e2e::read_file(root + "/bound/" + name);
     const std::string b = driver_e2e::read_file(root + "/free/" + name);
     EXPECT_FALSE(a.empty());

@@ -89,7 +89,7 @@ TEST(DriverGzip, DamagedLogWritesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{".tallyvane.lock", "access.log"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"access.log"}));
   }
 }
 

@@ -305,10 +305,8 @@ TEST(DriverMerge, FailingLogWritesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    // Nothing but the run lock (taken once the logs are open, before they are read).
-    std::vector<std::string> files = dir.files();
-    files.erase(std::remove(files.begin(), files.end(), ".tallyvane.lock"), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"a.log", "b.xz", "cut.zst"}));
+    // Nothing written.
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.log", "b.xz", "cut.zst"}));
   }
 }
 

@@ -256,8 +256,8 @@ TEST(DriverRun, NoValidRecords) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    // Nothing but the lock file, taken before the log is read.
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{".tallyvane.lock", "access.log"}));
+    // Nothing written.
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"access.log"}));
   }
 }
 
@@ -312,7 +312,7 @@ TEST(DriverRun, AutomaticConfigurationFile) {
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(matches(r.out, summary("5 records \\(5 ignored\\) ", "in", "seconds"))) << r.out;
   EXPECT_EQ(dir.files(),
-            (std::vector<std::string>{".tallyvane.lock", "access.log", "tallyvane.conf"}));
+            (std::vector<std::string>{"access.log", "tallyvane.conf"}));
 
   // The command line comes after the file and overrides it.
   const run_result loud = dir.run(TALLYVANE_EN, {"-n", "cli.example", "access.log"});

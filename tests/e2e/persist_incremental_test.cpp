@@ -2,10 +2,12 @@
 // carrying the month between them) ends in the same totals, series, response counts,
 // history line and table entries as one run over the whole log.
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
+#include "base/unprivileged.h"
 #include "e2e/persist_e2e.h"
 
 namespace persist_e2e {
@@ -70,11 +72,13 @@ TEST(PersistIncremental, ConcurrentRunsTakeTurnsAndLoseNothing) {
   temp_dir logs, out;
   write_file(logs / "first.log", join(lines, 0, split));
   write_file(logs / "second.log", join(lines, split, lines.size()));
+  // A link planted at a lock file's name changes nothing and is left alone.
+  const std::string planted = out / ".tallyvane.lock";
+  ASSERT_EQ(::symlink((logs / "planted").c_str(), planted.c_str()), 0);
 
   // The test holds the output directory's lock: the first run must wait for it, and
   // says so at level 2.
-  const std::string lock_path = out / ".tallyvane.lock";
-  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int lock = ::open(out.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const std::string first_out = logs / "first.stdout", second_out = logs / "second.stdout";
@@ -100,20 +104,35 @@ TEST(PersistIncremental, ConcurrentRunsTakeTurnsAndLoseNothing) {
 
   const std::string history = read_file(out / "tallyvane.hist");
   EXPECT_EQ(history.rfind("3 1999 4000 ", 0), 0u) << history;
-  EXPECT_TRUE(exists(lock_path)) << "the lock file stays";
+  char target[4096] = {};
+  ASSERT_GT(::readlink(planted.c_str(), target, sizeof target - 1), 0) << "the link is gone";
+  EXPECT_EQ(std::string(target), logs / "planted");
+  EXPECT_FALSE(exists(logs / "planted"));
 }
 
-TEST(PersistIncremental, ALockFileThatCannotBeMadeIsAWarningOnly) {
+// A run that cannot lock its output directory (here one it may not read) ends with
+// status 2, the directory and the reason named, before it reads or writes anything.
+TEST(PersistIncremental, ARunThatCannotLockEndsWithStatus2) {
   temp_dir logs, out;
   write_file(logs / "access.log", join(generate_month({10, 1, 3, 3, 3, 2}), 0, 10));
-  // A dangling link at the lock file's name is never followed (root included).
-  ASSERT_EQ(::symlink((logs / "planted").c_str(), (out / ".tallyvane.lock").c_str()), 0);
-  run_result run = run_program(out.path, {"-q", "-p", logs / "access.log"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "Warning: Unable to create lock file .tallyvane.lock: Too many levels of symbolic links\n");
-  EXPECT_TRUE(exists(out / "tallyvane.current"));
-  EXPECT_FALSE(exists(logs / "planted"));
+  ASSERT_EQ(::mkdir((out / "site").c_str(), 0755), 0);
+  test_support::give_to_unprivileged(logs.path);
+  test_support::give_to_unprivileged(out.path);
+  ASSERT_EQ(::chmod((out / "site").c_str(), 0311), 0);
+  test_support::as_unprivileged([&] {
+    for (const char* where : {".", "site"}) {
+      SCOPED_TRACE(where);
+      const std::string dir = where[0] == '.' ? out / "site" : out.path;
+      std::vector<std::string> args{"-q", "-p", logs / "access.log"};
+      if (where[0] != '.') args.insert(args.begin(), {"-o", where});
+      run_result run = run_program(dir, args);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, std::string("Error: Unable to lock the output directory ") + where +
+                             ": Permission denied\n");
+    }
+  });
+  ASSERT_EQ(::chmod((out / "site").c_str(), 0755), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(out / "site"));
 }
 
 // A time the state file could not hold is a bad date, so the state a run saves is

@@ -61,7 +61,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_file_open_error", "Error: Unable to open file", "Fehler: Kann Datei nicht \xf6" "ffnen."},
     {"msg_write_error", "Error: Unable to write file", "Fehler: Kann Datei nicht schreiben."},
     {"msg_lock_wait", "Waiting for another run in this output directory to finish...", "Warte auf das Ende eines anderen Laufs in diesem Ausgabeverzeichnis..."},
-    {"msg_lock_error", "Warning: Unable to create lock file", "Warnung: Kann Sperrdatei nicht anlegen."},
+    {"msg_lock_error", "Error: Unable to lock the output directory", "Fehler: Kann das Ausgabeverzeichnis nicht sperren."},
     {"msg_geoip_open_error", "Warning: Unable to open GeoIP database", "Warnung: Kann GeoIP-Datenbank nicht \xf6" "ffnen"},
     {"msg_format_error", "Error: Unusable LogFormat:", "Fehler: Unbrauchbares LogFormat:"},
     {"msg_format_unknown", "unknown directive", "unbekannte Angabe"},

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/unprivileged.h"
 #include "persist/history.h"
 #include "persist/persist_fixture.h"
 #include "persist/state.h"
@@ -83,12 +84,14 @@ TEST_F(AtomicFileTest, ExistingTargetKeepsItsPermissions) {
   EXPECT_EQ(info.st_mode & 0777, 0664u);
 
   // A read-only target is refused, as rewriting it in place would be.
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   ASSERT_EQ(chmod("shared", 0444), 0);
-  atomic_file refused;
-  EXPECT_FALSE(atomic_open(refused, "shared"));
-  EXPECT_EQ(read_file("shared"), "new\n");
-  EXPECT_EQ(dir_entries(), std::vector<std::string>{"shared"});
+  test_support::give_to_unprivileged(work_dir_);
+  test_support::as_unprivileged([] {
+    atomic_file refused;
+    EXPECT_FALSE(atomic_open(refused, "shared"));
+    EXPECT_EQ(read_file("shared"), "new\n");
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{"shared"});
+  });
 }
 
 TEST_F(AtomicFileTest, CommitReplacesTarget) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "base/unprivileged.h"
 #include "lang/catalogue.h"
 #include "persist/persist_fixture.h"
 
@@ -228,20 +229,21 @@ TEST_F(HistoryTest, UnwritableFileIsReportedAndThePreviousOneKept) {
   EXPECT_EQ(read_file("tallyvane.hist"), previous);
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.hist"});
 
-  // Directory without write permission (meaningless for root, who may write anyway).
-  if (geteuid() != 0) {
-    ASSERT_EQ(mkdir("locked", 0755), 0);
-    write_file("locked/tallyvane.hist", previous);
-    ASSERT_EQ(chmod("locked", 0555), 0);
-    HistoryName = "locked/tallyvane.hist";
+  // Directory without write permission (checked as an unprivileged user).
+  ASSERT_EQ(mkdir("locked", 0755), 0);
+  write_file("locked/tallyvane.hist", previous);
+  test_support::give_to_unprivileged(work_dir_);
+  ASSERT_EQ(chmod("locked", 0555), 0);
+  HistoryName = "locked/tallyvane.hist";
+  test_support::as_unprivileged([&previous] {
     testing::internal::CaptureStderr();
     history_write();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string(msg_history_write_error) + " locked/tallyvane.hist: Permission denied\n");
     EXPECT_EQ(read_file("locked/tallyvane.hist"), previous);
     EXPECT_EQ(dir_entries("locked"), std::vector<std::string>{"tallyvane.hist"});
-    chmod("locked", 0755);
-  }
+  });
+  chmod("locked", 0755);
 
   // At level 0 the failure is silent.
   verbosity = 0;
