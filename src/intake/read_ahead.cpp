@@ -719,10 +719,7 @@ bool read_ahead_start(int workers) {
   p->merged = merge_active();
   int started = 0;  // workers running
   try {
-    // A chunk for each worker, one that waits parsed, one the main thread accounts for
-    // and two the site thread may still be behind on: more only take memory, since the
-    // main thread is the slower side.
-    if (!map_ring(*p, static_cast<size_t>(workers + 4))) throw std::bad_alloc();
+    if (!map_ring(*p, static_cast<size_t>(read_ahead_ring_chunks(workers)))) throw std::bad_alloc();
     // Whether the site thread runs is settled before the workers, which read it, start.
     if (site_groups_fit()) {
       try {
@@ -835,6 +832,10 @@ parsed_line* read_ahead_next() {
       // fill it again.
       p.after_overlong = c.rest_at < c.cut ? p.rest_dropping : c.ends_dropping;
       p.holding = false;
+      // Every line of the chunk is finished, a first line passed over as the rest of an
+      // over-long line too: the site thread goes through them all before it lets go of
+      // the chunk, also when the main thread hands out none of them.
+      if (p.sites_elsewhere) p.published.store(p.returned, std::memory_order_release);
       release_chunk(p, c, true);
     }
     std::unique_lock<std::mutex> hold(p.lock);

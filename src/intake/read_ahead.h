@@ -36,6 +36,11 @@ constexpr int read_ahead_max_workers = 6;
 // first bytes up to the end of the last whole read among them.
 constexpr int read_ahead_chunk_text = 256 * 1024;
 
+// The chunks of the ring for the given number of workers: one for each worker, one that
+// waits parsed, one the main thread accounts for and two the site thread may still be
+// behind on. More only take memory, since the main thread is the slower side.
+constexpr int read_ahead_ring_chunks(int workers) { return workers + 4; }
+
 // The workers for a run that may use the given number of processors: two fewer than
 // that (the main thread and the site thread run beside them), at most
 // read_ahead_max_workers, beyond which the workers wait for the main thread and for

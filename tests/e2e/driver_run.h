@@ -3,12 +3,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +54,7 @@ struct run_result {
 struct run_dir {
   std::string root;
   std::string work;
+  int seconds_allowed = 0;  // a run still going after this long is killed (0: no bound)
 
   run_dir() {
     root = test_support::make_temp_dir("tv_e2e_");
@@ -78,7 +83,8 @@ struct run_dir {
   }
 
   // Runs program with argv[0] "tallyvane" and the given arguments in work/; standard
-  // input comes from stdin_name below work/ (or /dev/null).
+  // input comes from stdin_name below work/ (or /dev/null). A run killed for taking
+  // longer than seconds_allowed did not exit normally (status -1).
   run_result run(const char* program, const std::vector<std::string>& args,
                  const std::string& stdin_name = "") const {
     const std::string out_path = root + "/stdout";
@@ -101,6 +107,7 @@ struct run_dir {
     run_result result;
     pid_t pid = 0;
     if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
+      if (seconds_allowed > 0) wait_or_kill(pid);
       int status = 0;
       rusage usage{};
       if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
@@ -112,6 +119,19 @@ struct run_dir {
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;
+  }
+
+  // Waits up to seconds_allowed for the program to end, and kills it when it has not;
+  // the caller reaps it. Without a process descriptor (kernels before 5.3) it waits.
+  void wait_or_kill(pid_t pid) const {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return;
+    pollfd ended{fd, POLLIN, 0};
+    int ready;
+    do ready = ::poll(&ended, 1, seconds_allowed * 1000);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) ::kill(pid, SIGKILL);
+    ::close(fd);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/driver_run.h"
+#include "intake/compressors.h"
 
 namespace {
 
@@ -100,13 +101,17 @@ std::string with_empty_runs(const std::string& log) {
 }
 
 // What a run leaves: its console (the summary line's time masked), its status and every
-// file it wrote (the pages' generation time masked).
-std::string run_with_workers(const char* workers, const std::string& log, const std::string& config) {
+// file it wrote (the pages' generation time masked). The log is named, or read from
+// standard input; a run that has not ended after a minute is killed.
+std::string run_with_workers(const char* workers, const std::string& log, const std::string& config,
+                             bool from_stdin = false) {
   run_dir dir;
+  dir.seconds_allowed = 60;
   dir.put("access.log", log);
   dir.put("tallyvane.conf", config);
   ::setenv("TALLYVANE_WORKERS", workers, 1);
-  const run_result r = dir.run(TALLYVANE_EN, {"-p", "access.log"});
+  const run_result r = from_stdin ? dir.run(TALLYVANE_EN, {"-p"}, "access.log")
+                                  : dir.run(TALLYVANE_EN, {"-p", "access.log"});
   ::unsetenv("TALLYVANE_WORKERS");
   const std::regex seconds("[0-9]+\\.[0-9][0-9] seconds(, [0-9]+/sec)?");
   std::string all = "status " + std::to_string(r.status) + "\n" + r.out + r.err;
@@ -144,6 +149,37 @@ TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
     for (const char* workers : {"1", "4"}) {
       SCOPED_TRACE(workers);
       EXPECT_TRUE(run_with_workers(workers, log, config) == by_line);
+    }
+  }
+}
+
+// A stretch without a newline longer than the threaded reader's ring of chunks holds
+// (the hole a copy-and-truncate rotation leaves, a bomb of one character) between two
+// records: the run ends, as the line-by-line run does, with the log named, on standard
+// input and gzip-compressed.
+TEST(ReadPaths, LongStretchWithoutANewlineEnds) {
+  const std::string line =
+      "h.example.org - - [01/May/2015:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 7 \"-\" \"a\"\n";
+  const std::string zeros = line + std::string(3 << 20, '\0') + "\n" + line;
+  const std::string letters = line + std::string(3 << 20, 'a') + "\n" + line;
+  const struct {
+    const char* name;
+    std::string log;
+    bool from_stdin;
+  } cases[] = {
+      {"NULs", zeros, false},
+      {"letters on standard input", letters, true},
+      {"NULs gzip-compressed", compressors::gzip(zeros), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string by_line = run_with_workers("0", c.log, "", c.from_stdin);
+    ASSERT_EQ(by_line.substr(0, by_line.find('\n')), "status 0");
+    for (const char* workers : {"1", "4"}) {
+      SCOPED_TRACE(workers);
+      const std::string threaded = run_with_workers(workers, c.log, "", c.from_stdin);
+      EXPECT_EQ(threaded.substr(0, threaded.find('\n')), "status 0");  // -1 when killed
+      EXPECT_TRUE(threaded == by_line);
     }
   }
 }

@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "intake/compressors.h"
 #include "intake/log_input.h"
 #include "driver/settings_guard.h"
 
@@ -79,6 +86,41 @@ void expect_same(const expected_line& e, const parsed_line& got, size_t n) {
   }
 }
 
+// Ends the test's process with a failure when its scope has not been left within the
+// given time: a read that hangs fails its test instead of holding up the suite.
+class watchdog {
+ public:
+  watchdog(int seconds, std::string what)
+      : what_(std::move(what)), thread_([this, seconds] {
+          std::unique_lock<std::mutex> hold(lock_);
+          if (!left_.wait_for(hold, std::chrono::seconds(seconds), [this] { return done_; })) {
+            std::fprintf(stderr, "still reading after %d seconds: %s\n", seconds, what_.c_str());
+            std::_Exit(1);
+          }
+        }) {}
+  ~watchdog() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      done_ = true;
+    }
+    left_.notify_one();
+    thread_.join();
+  }
+  watchdog(const watchdog&) = delete;
+  watchdog& operator=(const watchdog&) = delete;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable left_;
+  bool done_ = false;
+  std::string what_;
+  std::thread thread_;
+};
+
+// The most a comparison may take, far more than the largest log here needs even under
+// the thread sanitizer.
+constexpr int compare_seconds = 120;
+
 class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,11 +138,13 @@ class ReadAhead : public ::testing::Test {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-  // Runs the log through both paths and compares line by line.
-  void compare() {
+  // Runs the log through both paths and compares line by line, within a time bound.
+  void compare(int workers = 2) {
+    const watchdog bound(compare_seconds, ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                              std::string(", ") + std::to_string(workers) + " workers");
     const std::vector<expected_line> expected = read_line_by_line(path_.c_str());
     ASSERT_TRUE(log_open(path_.c_str()));
-    if (!read_ahead_start(2)) {
+    if (!read_ahead_start(workers)) {
       log_close();
       GTEST_SKIP() << "no second processor";
     }
@@ -221,6 +265,42 @@ TEST_F(ReadAhead, VeryShortLinesAmongGoodOnes) {
   }
   write(log);
   compare();
+}
+
+// Stretches without a newline as long as the ring's text and around it, on every number
+// of workers. Each is one over-long line whose dropped reads fill chunk after chunk; the
+// main thread passes over those chunks, and the site thread must still get to the end of
+// each, or the ring runs dry. NULs (the hole of a sparse file), one letter, and CRs,
+// which end nothing without a newline; the same gzip-compressed; a stretch that starts
+// the log and one that ends it without a newline.
+TEST_F(ReadAhead, LongStretchesWithoutANewlineAroundTheRingSize) {
+  const std::string good =
+      "h.example.org - - [01/May/2015:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 7 \"-\" \"a\"\n";
+  const long chunk = read_ahead_chunk_text;
+  const char fills[] = {'\0', 'a', '\r'};
+  for (int workers = 1; workers <= read_ahead_max_workers; ++workers) {
+    const long ring = read_ahead_ring_chunks(workers) * chunk;
+    const long lengths[] = {ring - chunk, ring - line_size, ring - 1, ring,
+                            ring + 1,     ring + line_size, ring + chunk + 7, 2 * ring};
+    int n = 0;
+    for (const long length : lengths) {
+      const char fill = fills[n % 3];
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(length) + " times " +
+                   std::to_string(fill));
+      const std::string stretch(static_cast<size_t>(length), fill);
+      switch (n++ % 4) {
+        case 0: write(stretch + "\n" + good + good); break;
+        case 3: write(good + good + stretch); break;
+        default: write(good + stretch + "\n" + good + good); break;
+      }
+      compare(workers);
+      if (HasFatalFailure()) return;
+    }
+    SCOPED_TRACE(std::to_string(workers) + " workers, gzip");
+    write(compressors::gzip(good + std::string(static_cast<size_t>(ring + chunk), '\0') + "\n" + good));
+    compare(workers);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
