@@ -128,13 +128,11 @@ struct node_kind<anode> {
 template <typename Node>
 static Node* create_record(node_table<Node>& table, const char* name, size_t length,
                            bool cut) {
-  void* piece = arena_alloc(table.index.arena, sizeof(Node) + length + 1);
+  void* piece = arena_alloc(table.index.arena, offsetof(Node, name) + length + 1);
   if (piece == nullptr) return nullptr;
   Node* node = static_cast<Node*>(piece);
-  char* text = static_cast<char*>(piece) + sizeof(Node);
-  std::memcpy(text, name, length);
-  text[length] = '\0';
-  node->name = text;
+  std::memcpy(node->name, name, length);
+  node->name[length] = '\0';
   node->flag = flag_plain;
   node_kind<Node>::zero(node);
   node->next = nullptr;

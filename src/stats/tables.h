@@ -27,35 +27,38 @@ constexpr int flag_plain = 0;
 constexpr int flag_hidden = 1;
 constexpr int flag_group = 2;
 
+// The name of a record lives right behind its fixed fields, in the same arena piece
+// (a flexible array member: the record is made only by the add operations, with room
+// for its name).
 struct hnode {
-  char* name;
-  int flag;
+  hnode* next;
   uint64_t count;  // requests
   uint64_t files;  // requests with status 200
   double bytes;
-  hnode* next;
+  int flag;
+  char name[];
 };
 
 struct unode {
-  char* name;
-  int flag;
+  unode* next;
   uint64_t count;
   double bytes;
-  unode* next;
+  int flag;
+  char name[];
 };
 
 struct rnode {
-  char* name;
-  int flag;
-  uint64_t count;
   rnode* next;
+  uint64_t count;
+  int flag;
+  char name[];
 };
 
 struct anode {
-  char* name;
-  int flag;
-  uint64_t count;
   anode* next;
+  uint64_t count;
+  int flag;
+  char name[];
 };
 
 // Lookup index and storage shared by all table kinds (private to tables.cpp).

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <new>
 #include <vector>
 
 namespace {
@@ -25,13 +27,18 @@ TEST(TableWalk, VisitsThePlainWalkOrderWhateverTheChainLengths) {
   const Chain chains[] = {{0, walk_noted + 1}, {1, walk_noted},          {walk_lanes - 1, walk_noted - 1},
                           {walk_lanes, 1},     {700, 3 * walk_noted + 5}, {701, 2},
                           {hash_buckets - 1, 3}};
-  char name[] = "host.example.de";
-  std::deque<hnode> records;  // stable addresses
+  constexpr char name[] = "host.example.de";
+  struct record {  // a site record with room for its name
+    alignas(hnode) unsigned char bytes[sizeof(hnode) + sizeof name];
+  };
+  std::deque<record> records;  // stable addresses
   node_table<hnode> table;
   for (const Chain& c : chains) {
     for (int i = 0; i < c.length; ++i) {
-      records.push_back(hnode{name, flag_plain, 1, 0, 0.0, table.bucket[c.bucket]});
-      table.bucket[c.bucket] = &records.back();
+      records.emplace_back();
+      hnode* n = new (records.back().bytes) hnode{table.bucket[c.bucket], 1, 0, 0.0, flag_plain};
+      std::memcpy(n->name, name, sizeof name);
+      table.bucket[c.bucket] = n;
     }
   }
   const std::vector<const hnode*> expected = plain_walk(table);
