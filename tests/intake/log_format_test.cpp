@@ -148,6 +148,21 @@ TEST(LogFormatRead, FieldsOfEachKind) {
       {"a format of its own that begins with a quote", "\"%{X-Forwarded-For}i\" %l %t \"%r\"",
        "\"198.51.100.4\" - [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.0\"\n", "198.51.100.4",
        "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.0\"", 0, 0, "", "", ""},
+      {"%B", "%h %t \"%r\" %>s %B", "192.0.2.11 [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\" 200 1234\n",
+       "192.0.2.11", "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.1\"", 200, 1234, "", "", ""},
+      {"tabs between the fields", "%h\\t%t\\t\"%r\"\\t%>s\\t%b",
+       "192.0.2.12\t[01/Mar/2024:10:00:00 +0000]\t\"GET / HTTP/1.1\"\t200\t5\n", "192.0.2.12",
+       "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.1\"", 200, 5, "", "", ""},
+      {"a literal after the last field", "%h %t \"%r\" [%>s]",
+       "192.0.2.13 [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\" [204]\n", "192.0.2.13",
+       "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.1\"", 204, 0, "", "", ""},
+      {"a CR before the newline, path last", "%a %t %U%q", "192.0.2.14 [01/Mar/2024:10:00:00 +0000] /p\r\n",
+       "192.0.2.14", "[01/Mar/2024:10:00:00 +0000]", "\" /p\"", 0, 0, "", "", ""},
+      {"a CR without a newline, path last", "%a %t %U%q", "192.0.2.15 [01/Mar/2024:10:00:00 +0000] /q\r",
+       "192.0.2.15", "[01/Mar/2024:10:00:00 +0000]", "\" /q\"", 0, 0, "", "", ""},
+      {"a CR before the newline, agent last", combined,
+       "192.0.2.16 - - [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\" 200 3 \"-\" \"A\"\r\n", "192.0.2.16",
+       "[01/Mar/2024:10:00:00 +0000]", "\"GET / HTTP/1.1\"", 200, 3, "\"-\"", "\"A\"", ""},
   };
   for (const reading& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +178,46 @@ TEST(LogFormatRead, FieldsOfEachKind) {
     EXPECT_STREQ(r.rec.vhost, c.vhost);
     EXPECT_EQ(r.notes.truncated, 0);
     EXPECT_EQ(r.line_in_place, c.line);
+  }
+}
+
+// A field given twice in a format: the first is the one read.
+TEST(LogFormatRead, TheFirstOfTwoFieldsOfAKindIsRead) {
+  const std::string date = "[01/Mar/2024:10:00:00 +0000]";
+  const std::string request = "\"GET / HTTP/1.1\"";
+  struct twice {
+    const char* format;
+    std::string line;
+    const char* host, *date;
+    int status;
+    unsigned long bytes;
+    const char* referrer;
+  };
+  const twice cases[] = {
+      {"%h %a %t \"%r\"", "192.0.2.1 10.0.0.1 " + date + " " + request + "\n", "192.0.2.1",
+       date.c_str(), 0, 0, ""},
+      {"%a %h %t \"%r\"", "192.0.2.2 10.0.0.1 " + date + " " + request + "\n", "192.0.2.2",
+       date.c_str(), 0, 0, ""},
+      {"%h %t %t \"%r\"", "192.0.2.3 " + date + " [02/Mar/2024:11:00:00 +0000] " + request + "\n",
+       "192.0.2.3", date.c_str(), 0, 0, ""},
+      {"%h %t \"%r\" %>s %>s %b %B", "192.0.2.4 " + date + " " + request + " 200 404 7 9\n", "192.0.2.4",
+       date.c_str(), 200, 7, ""},
+      {"%h %t \"%r\" %O %b", "192.0.2.5 " + date + " " + request + " 11 12\n", "192.0.2.5", date.c_str(), 0,
+       11, ""},
+      {"%h %t \"%r\" \"%{Referer}i\" \"%{referer}i\"",
+       "192.0.2.6 " + date + " " + request + " \"http://a.example/\" \"http://b.example/\"\n", "192.0.2.6",
+       date.c_str(), 0, 0, "\"http://a.example/\""},
+  };
+  for (const twice& c : cases) {
+    SCOPED_TRACE(c.format);
+    const read_result r = read_with(c.format, c.line);
+    ASSERT_EQ(r.shaped, 1);
+    EXPECT_STREQ(r.rec.host, c.host);
+    EXPECT_STREQ(r.rec.date_text, c.date);
+    EXPECT_STREQ(r.rec.url, request.c_str());
+    EXPECT_EQ(r.rec.status, c.status);
+    EXPECT_EQ(r.rec.bytes, c.bytes);
+    EXPECT_STREQ(r.rec.referrer, c.referrer);
   }
 }
 
@@ -222,6 +277,10 @@ TEST(LogFormatRead, LinesThatDoNotMatchAreLeftAsTheyWere) {
        "192.0.2.1 - - [01/Mar/2024:10:00:00 +0000]  \"GET / HTTP/1.1\" 200 1 \"-\" \"A\"\n"},
       {"a date without its shape", "%h %t \"%r\"", "192.0.2.1 [x] \"GET / HTTP/1.1\"\n"},
       {"literal text differs", "vhost_combined", good},
+      {"text after a literal after the last field", "%h %t \"%r\" [%>s]",
+       "192.0.2.1 [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\" [204] x\n"},
+      {"a blank where the format has a tab", "%h\\t%t \"%r\"",
+       "192.0.2.1 [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.1\"\n"},
       {"empty line", combined, "\n"},
       {"NUL inside the line", combined, std::string(good, 20) + std::string(1, '\0') + (good + 21)},
   };

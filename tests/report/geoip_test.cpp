@@ -2,6 +2,8 @@
 // counted in (networks in and out of the database, neighbours in different networks,
 // the gb row, codes without an entry, malformed records, host names beside addresses)
 // and databases that cannot be used. The databases are written by mmdb_writer.h.
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -279,6 +281,56 @@ TEST_F(CountryDatabase, ManyAddressesAgreeWithOneLookupEach) {
     if (expected_count[i] != 0) ++rows_with_hits;
   }
   EXPECT_EQ(rows_with_hits, 7);  // six countries with rows and the unresolved
+}
+
+// Networks longer than /64, whose prefix reaches into the low 64 bits: each address
+// finds its own network's answer, also right after a lookup in a neighbour network
+// that the session remembers.
+TEST_F(CountryDatabase, IPv6NetworksLongerThan64Bits) {
+  using mmdb_writer::country_record;
+  auto bytes = [](const char* text) {
+    v6_net n{};
+    EXPECT_EQ(inet_pton(AF_INET6, text, n.bytes), 1) << text;
+    return n;
+  };
+  mmdb_writer::database db;
+  db.insert_v6(bytes("2001:db8:5::").bytes, 48, country_record("FR"));  // less specific first
+  db.insert_v6(bytes("2001:db8:5:0:8000::").bytes, 65, country_record("JP"));
+  db.insert_v6(bytes("2001:db8:5:0:4000::").bytes, 66, country_record("DE"));
+  db.insert_v6(bytes("2001:db8:5::1:0:0").bytes, 96, country_record("GB"));
+  db.insert_v6(bytes("2001:db8:5::7").bytes, 128, country_record("DE"));
+  db.insert_v6(bytes("2001:db8:5::ff00").bytes, 127, country_record("JP"));
+  write("long.mmdb", db.build());
+  ASSERT_TRUE(geoip_open("long.mmdb"));
+  const placed order[] = {
+      {"2001:db8:5::6", france},
+      {"2001:db8:5::7", germany},  // /128
+      {"2001:db8:5::8", france},
+      {"2001:db8:5::7", germany},
+      {"2001:db8:5::6", france},
+      {"2001:db8:5::feff", france},
+      {"2001:db8:5::ff00", japan},  // /127
+      {"2001:db8:5::ff01", japan},
+      {"2001:db8:5::ff02", france},
+      {"2001:db8:5::1:0:1", united_kingdom},  // /96
+      {"2001:db8:5::1:ffff:ffff", united_kingdom},
+      {"2001:db8:5::2:0:0", france},
+      {"2001:db8:5::ffff:ffff", france},
+      {"2001:db8:5:0:4000::1", germany},  // /66
+      {"2001:db8:5:0:7fff:ffff:ffff:ffff", germany},
+      {"2001:db8:5:0:8000::", japan},  // /65
+      {"2001:db8:5:0:ffff:ffff:ffff:ffff", japan},
+      {"2001:db8:5:1::", france},
+      {"2001:db8:5:0:3fff:ffff:ffff:ffff", france},
+      {"2001:db8:6::", unresolved},
+  };
+  geoip_session session;
+  for (const placed& p : order) {
+    SCOPED_TRACE(p.name);
+    const site_address a = read_site_address(p.name);
+    ASSERT_EQ(a.kind, address_kind::v6);
+    EXPECT_EQ(geoip_country_v6(session, a.v6_high, a.v6_low), p.entry);
+  }
 }
 
 TEST_F(CountryDatabase, AnIPv4DatabaseLeavesIPv6AddressesUnresolved) {
