@@ -54,7 +54,9 @@ bool read_small_file(const std::string& path, char* buf, size_t size) {
 }
 
 // The quota that applies to the group at path below the hierarchy's root: the
-// tightest of the group's own and its ancestors'.
+// tightest of the group's own and its ancestors', the hierarchy's root included.
+// Inside a container the group's path may not exist below the mount: its root then
+// holds the container's quota.
 template <typename ReadGroup>
 cpu_quota walk_up(const std::string& root, std::string path, ReadGroup read_group) {
   cpu_quota best;
@@ -93,29 +95,25 @@ bool names_cpu(const std::string& controllers) {
   return false;
 }
 
-cpu_quota cgroup_quota() {
-  char buf[4096];
+}  // namespace
+
+cpu_quota cgroup_quota(const char* cgroup_list, const char* root) {
+  const std::string mount(root);
   cpu_quota best;
-  if (!read_small_file("/proc/self/cgroup", buf, sizeof buf)) return best;
-  for (char* line = buf; *line != '\0';) {
-    char* end = std::strchr(line, '\n');
-    if (end != nullptr) *end = '\0';
+  for (const char* line = cgroup_list; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const std::string text(line, end != nullptr ? static_cast<size_t>(end - line) : std::strlen(line));
     // id:controllers:path
-    const char* first = std::strchr(line, ':');
-    const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
-    if (second != nullptr && second[1] == '/') {
-      const std::string controllers(first + 1, second);
-      const std::string path(second + 1);
+    const size_t first = text.find(':');
+    const size_t second = first != std::string::npos ? text.find(':', first + 1) : std::string::npos;
+    if (second != std::string::npos && second + 1 < text.size() && text[second + 1] == '/') {
+      const std::string controllers = text.substr(first + 1, second - first - 1);
+      const std::string path = text.substr(second + 1);
       if (controllers.empty()) {
-        // Inside a container the group's path may not exist below the mount: its own
-        // root then holds the container's quota.
-        best = tighter_quota(best, walk_up("/sys/fs/cgroup", path, read_v2_group));
-        best = tighter_quota(best, walk_up("/sys/fs/cgroup", "", read_v2_group));
+        best = tighter_quota(best, walk_up(mount, path, read_v2_group));
       } else if (names_cpu(controllers)) {
-        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
-          best = tighter_quota(best, walk_up(mount, path, read_v1_group));
-          best = tighter_quota(best, walk_up(mount, "", read_v1_group));
-        }
+        for (const char* hierarchy : {"/cpu", "/cpu,cpuacct"})
+          best = tighter_quota(best, walk_up(mount + hierarchy, path, read_v1_group));
       }
     }
     if (end == nullptr) break;
@@ -124,10 +122,11 @@ cpu_quota cgroup_quota() {
   return best;
 }
 
-}  // namespace
-
 int usable_processors() {
-  const cpu_quota quota = cgroup_quota();
+  char list[4096];
+  const cpu_quota quota = read_small_file("/proc/self/cgroup", list, sizeof list)
+                              ? cgroup_quota(list, "/sys/fs/cgroup")
+                              : cpu_quota{};
   for (int cpus = 1024; cpus <= 1 << 16; cpus *= 2) {
     cpu_set_t* set = CPU_ALLOC(cpus);
     if (set == nullptr) break;

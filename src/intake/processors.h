@@ -22,6 +22,13 @@ bool parse_cpu_max(const char* text, cpu_quota& out);
 // false when either does not read; out is then unchanged.
 bool parse_cfs_quota(const char* quota_text, const char* period_text, cpu_quota& out);
 
+// The tightest CPU quota of the groups that cgroup_list (the text of
+// /proc/self/cgroup: id:controllers:path lines) names, read from the cgroup file
+// systems mounted at root: a v2 group (no controllers) from cpu.max, a v1 group whose
+// controllers include cpu from cpu.cfs_quota_us and cpu.cfs_period_us below root/cpu
+// and root/cpu,cpuacct; each group's ancestors and its hierarchy's root count too.
+cpu_quota cgroup_quota(const char* cgroup_list, const char* root);
+
 // The tighter of two quotas.
 cpu_quota tighter_quota(const cpu_quota& a, const cpu_quota& b);
 

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/temp_dir.h"
+#include "base/test_files.h"
 #include "intake/read_ahead.h"
 
 namespace {
@@ -104,6 +110,80 @@ TEST(Processors, TighterQuotaOfNestedGroups) {
   EXPECT_EQ(tighter_quota(two, half).quota, 25000);
   EXPECT_EQ(tighter_quota(half, two).quota, 25000);
   EXPECT_LT(tighter_quota(none, none).quota, 0);
+}
+
+// A cgroup tree of quota files below a temporary directory, as the kernel mounts it.
+struct cgroup_tree {
+  std::string root = test_support::make_temp_dir("tv_cgroup_");
+  ~cgroup_tree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void put(const std::string& path, const std::string& text) const {
+    const std::filesystem::path file = root + path;
+    std::filesystem::create_directories(file.parent_path());
+    test_support::write_file(file.string(), text);
+  }
+  void v1(const std::string& group, const char* quota, const char* period = "100000\n") const {
+    put(group + "/cpu.cfs_quota_us", quota);
+    put(group + "/cpu.cfs_period_us", period);
+  }
+};
+
+TEST(Processors, CgroupQuotaOfTheGroupItsAncestorsAndItsController) {
+  struct tree_case {
+    const char* what;
+    const char* list;  // /proc/self/cgroup
+    std::function<void(const cgroup_tree&)> files;
+    long long quota, period;
+  };
+  const tree_case cases[] = {
+      {"v2, on an ancestor only", "0::/a/b/c\n",
+       [](const cgroup_tree& t) {
+         t.put("/a/cpu.max", "150000 100000\n");
+         t.put("/a/b/cpu.max", "max 100000\n");
+         t.put("/a/b/c/cpu.max", "max 100000\n");
+       },
+       150000, 100000},
+      {"v2, the tighter of the group's and an ancestor's", "0::/a/b\n",
+       [](const cgroup_tree& t) {
+         t.put("/a/cpu.max", "300000 100000\n");
+         t.put("/a/b/cpu.max", "50000 100000\n");
+       },
+       50000, 100000},
+      {"v2, the group not below the mount: the hierarchy's root", "0::/not/here\n",
+       [](const cgroup_tree& t) { t.put("/cpu.max", "200000 100000\n"); }, 200000, 100000},
+      {"v1 cpu,cpuacct, on an ancestor", "4:cpu,cpuacct:/grp/sub\n",
+       [](const cgroup_tree& t) { t.v1("/cpu,cpuacct/grp", "50000\n"); }, 50000, 100000},
+      {"v1 cpu alone", "5:cpu:/grp\n", [](const cgroup_tree& t) { t.v1("/cpu/grp", "250000\n"); },
+       250000, 100000},
+      {"v1 cpu after other controllers", "6:memory,cpu:/grp\n",
+       [](const cgroup_tree& t) { t.v1("/cpu/grp", "250000\n"); }, 250000, 100000},
+      {"v1 cpuacct is not cpu", "3:cpuacct:/grp\n",
+       [](const cgroup_tree& t) { t.v1("/cpu/grp", "50000\n"); }, -1, 0},
+      {"v1 cpuset is not cpu", "2:cpuset,cpuacct:/grp\n",
+       [](const cgroup_tree& t) { t.v1("/cpu,cpuacct/grp", "50000\n"); }, -1, 0},
+      {"v1 named hierarchy", "1:name=cpu:/grp\n", [](const cgroup_tree& t) { t.v1("/cpu/grp", "50000\n"); },
+       -1, 0},
+      {"v1 without a quota, v2 with one", "5:cpu:/grp\n0::/g\n",
+       [](const cgroup_tree& t) {
+         t.v1("/cpu/grp", "-1\n");
+         t.put("/g/cpu.max", "100000 50000\n");
+       },
+       100000, 50000},
+      {"no quota anywhere", "0::/g\n", [](const cgroup_tree& t) { t.put("/g/cpu.max", "max 100000\n"); },
+       -1, 0},
+  };
+  for (const tree_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cgroup_tree tree;
+    c.files(tree);
+    const cpu_quota q = cgroup_quota(c.list, tree.root.c_str());
+    EXPECT_EQ(q.quota, c.quota);
+    if (c.quota > 0) {
+      EXPECT_EQ(q.period, c.period);
+    }
+  }
 }
 
 TEST(Processors, PlanByProcessors) {
