@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "report/mmdb_writer.h"
+#include "summary/mmdb_writer.h"
 #include "splitmix64.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "stats/model.h"
 #ifdef FUZZ_RENDER_INDEX
 #include "report/index_page.h"
+#include "summary/month_summary.h"
 #endif
 
 namespace {
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz_fail("history slot holds another calendar month");
   }
 #ifdef FUZZ_RENDER_INDEX
-  write_index_page();
+  write_index_page(build_year_summary());
 #else
   check_round_trip();
 #endif

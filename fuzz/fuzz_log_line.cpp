@@ -27,6 +27,7 @@
 #include "lang/codes.h"
 #include "stats/tallies.h"
 #include "report/month_page.h"
+#include "summary/month_summary.h"
 #include "stats/tables.h"
 #endif
 
@@ -101,7 +102,10 @@ void use_rules(bool on) {
 }
 
 #ifdef FUZZ_RENDER_MONTH
-void page_month_report() { write_month_page(); }
+void page_month_report() {
+  store_history_month();
+  write_month_page(build_month_summary());
+}
 #else
 // A roll-over needs the report only through its history slot here; nothing is
 // written to disk.
@@ -176,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log_close();
   close_last_day();
 #ifdef FUZZ_RENDER_MONTH
-  if (good_date_seen && clock_month != 0) write_month_page();
+  if (good_date_seen && clock_month != 0) page_month_report();
 #endif
   return 0;
 }

@@ -21,6 +21,7 @@
 #ifdef FUZZ_RENDER_MONTH
 #include "lang/codes.h"
 #include "report/month_page.h"
+#include "summary/month_summary.h"
 #endif
 
 namespace {
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (after_restore) {
     check_restored();
 #ifdef FUZZ_RENDER_MONTH
-    write_month_page();
+    write_month_page(build_month_summary());
 #else
     const scalars first = take_scalars();
     if (state_save() != 0) fuzz_fail("a restored state could not be saved");

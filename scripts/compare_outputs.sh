@@ -6,6 +6,8 @@
 # output, standard error and exit status must be identical. The run lock file
 # (.tallyvane.lock, empty) is left out, so builds with and without it compare.
 #   scripts/compare_outputs.sh OLD_BUILD_DIR NEW_BUILD_DIR [LOG...]
+# With COMPARE_GEOIP set to a country database, each log is also run a fourth way, with
+# that database (GeoIPDatabase) and the rules.
 # The pages' generation time and the summary line's timing differ from run to run, so
 # each run gets the same fixed time zone and the comparison masks them.
 set -u
@@ -97,12 +99,18 @@ for log in "$adv" $logs; do
       run "$b" "$ed" "$d/plain" "$log"
       cp "$conf" "$work/rules-$side.conf"
       run "$b" "$ed" "$d/rules" -c "$work/rules-$side.conf" "$log"
+      if [ -n "${COMPARE_GEOIP:-}" ]; then
+        { cat "$conf"; echo "GeoIPDatabase $COMPARE_GEOIP"; } >"$work/geoip-$side.conf"
+        run "$b" "$ed" "$d/geoip" -c "$work/geoip-$side.conf" "$log"
+      fi
       mkdir -p "$d/inc/o"
       (cd "$d/inc" && for part in "$work/first.half" "$work/second.half" "$log"; do
         TZ=UTC "$b/$ed" -p -o o "$part" >>stdout 2>>stderr; echo "$?" >>status
       done)
     done
-    for kind in plain rules inc; do
+    kinds="plain rules inc"
+    [ -n "${COMPARE_GEOIP:-}" ] && kinds="$kinds geoip"
+    for kind in $kinds; do
       compare "$work/old/$name/$ed/$kind" "$work/new/$name/$ed/$kind" "$name $ed $kind"
     done
   done

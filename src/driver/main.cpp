@@ -32,11 +32,12 @@
 #include "persist/history.h"
 #include "persist/run_lock.h"
 #include "persist/state.h"
-#include "report/geoip.h"
 #include "report/index_page.h"
 #include "report/month_page.h"
-#include "report/site_walk.h"
 #include "stats/model.h"
+#include "summary/geoip.h"
+#include "summary/month_summary.h"
+#include "summary/site_walk.h"
 #include "base/nlist.h"
 #include "stats/tables.h"
 
@@ -45,7 +46,13 @@ namespace {
 const char local_config[] = "tallyvane.conf";
 const char system_config[] = "/etc/tallyvane.conf";
 
-void report_finished_month() { (void)write_month_page(); }
+// A month that is done (at its roll-over, or the run's last month at the end): stored
+// into its history slot, summed up once, and written from that summary.
+void report_month() {
+  store_history_month();
+  const month_summary& summary = build_month_summary();
+  (void)write_month_page(summary);
+}
 
 // A log's name in messages: standard input is "STDIN".
 const char* shown_name(const char* name) { return name != nullptr ? name : "STDIN"; }
@@ -142,7 +149,7 @@ void print_summary(const read_counts& counts, double elapsed_seconds) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  month_report = report_finished_month;
+  month_report = report_month;
   // A write beyond the file-size limit fails with EFBIG, which the file writers report,
   // instead of ending the process half way through the run.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -293,8 +300,8 @@ int main(int argc, char* argv[]) {
   close_last_day();
 
   if (counts.read > counts.ignored + counts.bad) {
-    (void)write_month_page();
-    (void)write_index_page();
+    report_month();
+    (void)write_index_page(build_year_summary());
     history_write();
     // The state is written atomically: a failed save (reported by state_save) leaves
     // the last complete state file in place.

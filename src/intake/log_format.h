@@ -8,7 +8,7 @@
 // its end.
 #pragma once
 
-#include "intake/parser.h"
+#include "intake/log_record.h"
 
 // What a format string can be refused for at start-up.
 enum class format_problem : unsigned char {

@@ -274,18 +274,6 @@ unsigned long read_bytes(const char* text) {
 
 }  // namespace
 
-void clear_record(LogRecord& rec, parse_notes& notes) {
-  notes.truncated = 0;
-  rec.host[0] = '\0';
-  rec.date_text[0] = '\0';
-  rec.url[0] = '\0';
-  rec.referrer[0] = '\0';
-  rec.agent[0] = '\0';
-  rec.vhost[0] = '\0';
-  rec.status = 0;
-  rec.bytes = 0;
-}
-
 void split_fields() { split_fields(line_buffer); }
 
 void split_fields(char* line) {

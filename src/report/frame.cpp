@@ -6,13 +6,11 @@
 
 #include <cstring>
 #include <ctime>
-#include <exception>
 
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
 #include "base/nlist.h"
-#include "stats/model.h"
 
 FILE* report_file = nullptr;
 
@@ -22,7 +20,8 @@ const char spacer_row[] = "<TR><TH HEIGHT=4></TH></TR>\n";
 void write_table_start() { std::fputs(table_start, report_file); }
 void write_spacer() { std::fputs(spacer_row, report_file); }
 
-void write_rank_cells(int rank, uint64_t hits, uint64_t files, double bytes) {
+void write_rank_cells(const month_summary& month, int rank, uint64_t hits, uint64_t files,
+                      double bytes) {
   std::fprintf(report_file,
                "<TD ALIGN=center><FONT SIZE=\"-1\"><B>%d</B></FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n"
@@ -31,8 +30,8 @@ void write_rank_cells(int rank, uint64_t hits, uint64_t files, double bytes) {
                "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%.0f</B></FONT></TD>\n"
                "<TD ALIGN=right><FONT SIZE=\"-2\">%3.02f%%</FONT></TD>\n",
-               rank, ull(hits), report_percent(hits, total_hits), ull(files),
-               report_percent(files, total_files), bytes / 1024, report_percent(bytes, total_bytes));
+               rank, ull(hits), report_percent(hits, month.hits), ull(files),
+               report_percent(files, month.files), bytes / 1024, report_percent(bytes, month.bytes));
 }
 
 const char* report_month_name(int month) {
@@ -200,31 +199,3 @@ bool page_output::finish() {
 }
 
 page_output::~page_output() { (void)finish(); }
-
-side_walk::~side_walk() {
-  if (thread.joinable()) thread.join();
-}
-
-bool side_walk::start(void (*walk)()) {
-  if (started != nullptr) return thread.joinable();
-  started = walk;
-  try {
-    thread = std::thread(walk);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
-void side_walk::finish(void (*walk)()) {
-  if (started == nullptr) {
-    walk();
-    return;
-  }
-  if (made) return;
-  if (thread.joinable())
-    thread.join();
-  else
-    started();
-  made = true;
-}

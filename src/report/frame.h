@@ -1,13 +1,13 @@
 // The page frame shared by every report page: report_file, the time text, the page
 // head and foot with the configured HTML lines, HTML escaping of names from the log,
-// and the side walks that run beside a page's earlier sections.
+// and the ranked cells of the month's tables.
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 
 #include "base/atomic_file.h"
 #include "base/numbers.h"
+#include "summary/month_summary.h"
 
 extern FILE* report_file;  // the page being written; one page open at a time
 
@@ -21,7 +21,8 @@ void write_spacer();
 
 // The cells of a ranked row of the month's tables: the rank, then hits, files and
 // kilobytes, each with its share of the month's total.
-void write_rank_cells(int rank, uint64_t hits, uint64_t files, double bytes);
+void write_rank_cells(const month_summary& month, int rank, uint64_t hits, uint64_t files,
+                      double bytes);
 
 // Full month name of month 1-12 in the edition's language; "" outside that range.
 const char* report_month_name(int month);
@@ -57,27 +58,4 @@ class page_output {
 
  private:
   atomic_file file_;
-};
-
-// A walk over the tables that a page writer starts on a thread of its own, so that it
-// runs beside the page's earlier sections (the site walk, the country sums by address).
-// finish waits for the walk started, or makes it right there when no thread could be
-// had; once that is done, a later finish does nothing, so two writers that share one
-// walk may both finish it. Without start, finish makes the walk it is given each time.
-// The destructor waits for a walk nobody finished, so no way out of the writer leaves a
-// thread running.
-struct side_walk {
-  std::thread thread;
-  void (*started)() = nullptr;  // the walk given to start
-  bool made = false;            // the started walk is done and its results are visible
-
-  side_walk() = default;
-  side_walk(const side_walk&) = delete;
-  side_walk& operator=(const side_walk&) = delete;
-  ~side_walk();
-
-  // false when no thread can be had (finish then makes the walk).
-  bool start(void (*walk)());
-  // walk is made when start was not called.
-  void finish(void (*walk)());
 };

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Checks that the includes of src/ flow one way, from the driver down to the ground:
-#   driver > report > intake, persist, charts > stats > base > lang
+#   driver > report > summary > intake, persist, charts > stats > base > lang
 # A unit may include its own folder and any lower layer; units of one layer (intake,
-# persist, charts) do not include each other. Also fails on an include circle
-# between files. Prints every include that breaks the order.
+# persist, charts) do not include each other. report/ (the views) includes nothing that
+# writes the statistics: neither stats/model.h nor persist/. Also fails on an include
+# circle between files or between units (a unit's header and source include the other
+# unit's header and the other way round). Prints every include that breaks the order.
 set -u
 src=${1:?usage: check_layers.sh SRC_DIR}
 cd "$src" || exit 2
@@ -14,15 +16,17 @@ rank() {
     base) echo 1 ;;
     stats) echo 2 ;;
     intake|persist|charts) echo 3 ;;
-    report) echo 4 ;;
-    driver) echo 5 ;;
+    summary) echo 4 ;;
+    report) echo 5 ;;
+    driver) echo 6 ;;
     *) echo 99 ;;
   esac
 }
 
 status=0
 edges=$(mktemp) || exit 2
-trap 'rm -f "$edges"' EXIT
+units=$(mktemp) || { rm -f "$edges"; exit 2; }
+trap 'rm -f "$edges" "$units"' EXIT
 for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
   folder=${file%%/*}
   own=$(rank "$folder")
@@ -32,6 +36,12 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
   fi
   for inc in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
     echo "$file $inc" >>"$edges"
+    echo "${file%.*} ${inc%.*}" >>"$units"
+    if [ "$folder" = report ]; then
+      case "$inc" in
+        stats/model.h|persist/*) echo "$file includes $inc: report/ only reads the summary"; status=1 ;;
+      esac
+    fi
     target=${inc%%/*}
     [ "$target" = "$folder" ] && continue
     other=$(rank "$target")
@@ -45,6 +55,13 @@ done
 if ! grep '\.h [^ ]*\.h$' "$edges" | tsort >/dev/null 2>&1; then
   echo "include circle:"
   grep '\.h [^ ]*\.h$' "$edges" | tsort 2>&1 >/dev/null
+  status=1
+fi
+# Unit circles: a unit is a header with its source; an include of its own header is no
+# edge.
+if ! awk '$1 != $2' "$units" | sort -u | tsort >/dev/null 2>&1; then
+  echo "unit circle:"
+  awk '$1 != $2' "$units" | sort -u | tsort 2>&1 >/dev/null
   status=1
 fi
 [ "$status" = 0 ] && echo "includes flow one way"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/driver_run.h"
-#include "report/mmdb_writer.h"
+#include "summary/mmdb_writer.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "base/nlist.h"
 #include "base/settings.h"
+#include "intake/parser.h"
 #include "intake/record.h"
 
 namespace {

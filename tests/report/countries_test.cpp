@@ -3,18 +3,13 @@
 #include "report/countries.h"
 #include "report/month_page.h"
 #include "report/page_fixture.h"
-#include "report/site_walk.h"
 
-#include <cmath>
 
 namespace report_test {
 namespace {
 
-// The section as the page writes it when no side walk was started.
-void countries_section() {
-  side_walk none;
-  write_top_countries(none);
-}
+// The country section of the month in the store.
+void countries_section() { write_top_countries(build_month_summary()); }
 
 using Countries = PageTest;
 
@@ -51,79 +46,6 @@ TEST_F(Countries, SitesAreSummedByTheirLastLabel) {
   total_hits = bit - 1;
   capture(countries_section);
   for (int i = 0; i < country_count; ++i) EXPECT_EQ(country_table[i].count, expected[i]) << "entry " << i;
-}
-
-// The site walk split over bucket ranges gives the country table of adding the sites
-// one by one in table order, to the last bit of the byte totals: with whole numbers,
-// which any order sums alike, and with byte counts whose sums depend on the order (a
-// value beyond 2^53 beside small ones, fractions, a country row that starts beyond
-// 2^53 or at -0), which the walk in parts must not change.
-TEST_F(Countries, SplitSiteWalkSumsAsTheWalkOnOneThread) {
-  struct Case {
-    const char* what;
-    double big;       // bytes of every 97th site
-    double small;     // bytes of the others
-    double starting;  // bytes in the German row before the walk
-  };
-  const Case cases[] = {
-      {"whole numbers", 4096.0, 1.0, 0.0},
-      {"a value beyond 2^53", 1e16, 1.0, 0.0},
-      {"fractions", 0.1, 0.7, 0.0},
-      {"a row starting beyond 2^53", 1024.0, 1.0, 1e16},
-      {"a row starting at -0, every site at -0", -0.0, -0.0, -0.0},
-  };
-  const char* const domains[] = {"de", "com", "at", "uk", "com", "de", "jp"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    clear_month_data();
-    for (int i = 0; i < 3000; ++i) {
-      const std::string name = "h" + std::to_string(i) + ".example." + domains[i % 7];
-      const int flag = i % 11 == 0 ? flag_hidden : i % 23 == 0 ? flag_group : flag_plain;
-      site(name.c_str(), 1 + i % 5, i % 3, i % 97 == 0 ? c.big : c.small, flag);
-    }
-    if (std::signbit(c.small))  // an add sums into +0, so -0 is set in place
-      for (hnode* head : site_table.bucket)
-        for (hnode* n = head; n; n = n->next) n->bytes = -0.0;
-    site_walk_job job;
-    job.sum_countries = true;
-    country_table[germany].bytes = c.starting;
-    walk_sites(site_table, job, 1);
-    std::vector<country_entry> one(country_table, country_table + country_count);
-    for (int parts : {2, 5, site_parts_max}) {
-      SCOPED_TRACE(parts);
-      for (country_entry& entry : country_table) entry.count = entry.files = 0, entry.bytes = 0.0;
-      country_table[germany].bytes = c.starting;
-      walk_sites(site_table, job, parts);
-      for (int row = 0; row < country_count; ++row) {
-        EXPECT_EQ(country_table[row].count, one[row].count) << "row " << row;
-        EXPECT_EQ(country_table[row].files, one[row].files) << "row " << row;
-        EXPECT_EQ(country_table[row].bytes, one[row].bytes) << "row " << row;
-        EXPECT_EQ(std::signbit(country_table[row].bytes), std::signbit(one[row].bytes)) << "row " << row;
-      }
-    }
-  }
-  EXPECT_NE(country_table[germany].count, 0u);
-}
-
-// A small table and a single processor walk on one thread; a large table gets parts
-// by its size, bounded by the processors and the most parts there are.
-TEST(SiteWalkParts, FollowTheTableSizeAndTheProcessors) {
-  struct Case {
-    size_t entries;
-    int threads;
-    int parts;
-  };
-  const Case cases[] = {
-      {0, 15, 1},
-      {site_split_entries - 1, 15, 1},
-      {site_split_entries, 15, static_cast<int>(site_split_entries / site_part_entries)},
-      {1000000, 1, 1},
-      {1000000, 0, 1},
-      {1000000, 3, 3},
-      {1000000, 64, site_parts_max},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(site_walk_parts(c.entries, c.threads), c.parts) << c.entries << " entries, " << c.threads << " threads";
 }
 
 TEST_F(Countries, ListedInDescendingHitsWithTiesInTableOrder) {

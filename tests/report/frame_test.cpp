@@ -151,33 +151,5 @@ TEST_F(Frame, AttributionBlockIsTwelveCentredCommentLines) {
   EXPECT_EQ(count, 12);
 }
 
-// Two writers may share one side walk: a started walk is made once, whether on its
-// thread or, without one, by the first finish; a walk never started is made by every
-// finish with the walk given there.
-int side_walk_runs = 0;
-void count_side_walk() { ++side_walk_runs; }
-
-TEST(SideWalk, StartedWalkIsMadeOnceUnstartedOnEveryFinish) {
-  side_walk_runs = 0;
-  {
-    side_walk walk;
-    ASSERT_TRUE(walk.start(count_side_walk));
-    walk.finish(count_side_walk);
-    walk.finish(count_side_walk);
-  }
-  EXPECT_EQ(side_walk_runs, 1);
-  {
-    side_walk walk;
-    walk.finish(count_side_walk);
-    walk.finish(count_side_walk);
-  }
-  EXPECT_EQ(side_walk_runs, 3);
-  {
-    side_walk walk;
-    ASSERT_TRUE(walk.start(count_side_walk));
-  }
-  EXPECT_EQ(side_walk_runs, 4);  // the destructor waits for the walk nobody finished
-}
-
 }  // namespace
 }  // namespace report_test

@@ -43,7 +43,7 @@ TEST_F(IndexPage, ChartBeginsAfterTheNewestMonth) {
 
 TEST_F(IndexPage, SingleMonthHasOneRowAndMatchingTotals) {
   put_month(3, 1999, 305, 150, 12, 4096.6, 10, 19);
-  ASSERT_EQ(write_index_page(), 0);
+  ASSERT_EQ(write_index(), 0);
   const std::string page = read_file("index.html");
   EXPECT_EQ(month_rows(page), R"(<TR><TD><A HREF="usage_0399.html"><FONT SIZE="-1">Mar 1999</FONT></A></TD>
 <TD ALIGN=right><FONT SIZE="-1">30</FONT></TD>
@@ -67,7 +67,7 @@ TEST_F(IndexPage, SingleMonthHasOneRowAndMatchingTotals) {
 TEST_F(IndexPage, NewerYearFirstGapsSkippedAndTwoDigitYears) {
   put_month(11, 2004, 10, 10, 1, 1, 1, 1);
   put_month(1, 2005, 20, 20, 2, 2, 1, 1);
-  ASSERT_EQ(write_index_page(), 0);
+  ASSERT_EQ(write_index(), 0);
   const std::string rows = month_rows(read_file("index.html"));
   const size_t january = rows.find("<A HREF=\"usage_0105.html\"><FONT SIZE=\"-1\">Jan 2005</FONT></A>");
   const size_t november = rows.find("<A HREF=\"usage_1104.html\"><FONT SIZE=\"-1\">Nov 2004</FONT></A>");
@@ -81,7 +81,7 @@ TEST_F(IndexPage, EmptyDayRangeDividesByOneDay) {
   put_month(4, 1999, 90, 60, 5, 10, 12, 11);  // last day right before the first: 0 days
   put_month(5, 1999, 80, 40, 5, 10, 12, 3);   // further back: a negative count
   put_month(6, 1999, 70, 30, 5, 10, INT_MIN, INT_MAX);  // the widest range: 2^32 days
-  ASSERT_EQ(write_index_page(), 0);
+  ASSERT_EQ(write_index(), 0);
   const std::string page = read_file("index.html");
   EXPECT_TRUE(contains(page, R"(<FONT SIZE="-1">Apr 1999</FONT></A></TD>
 <TD ALIGN=right><FONT SIZE="-1">90</FONT></TD>
@@ -98,7 +98,7 @@ TEST_F(IndexPage, EmptyDayRangeDividesByOneDay) {
 }
 
 TEST_F(IndexPage, EmptyHistoryHasNoRowsAndZeroTotals) {
-  ASSERT_EQ(write_index_page(), 0);
+  ASSERT_EQ(write_index(), 0);
   const std::string page = read_file("index.html");
   EXPECT_FALSE(contains(page, "<TR><TD><A HREF="));
   EXPECT_TRUE(contains(page, R"(<FONT SIZE="-1">Totals</FONT></TH>
@@ -115,7 +115,7 @@ TEST_F(IndexPage, UnwritablePageReportsAndKeepsTheChart) {
   verbosity = 2;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(write_index_page(), 1);
+  EXPECT_EQ(write_index(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unable to write file index.htm: Is a directory\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Generating summary report\n");
   EXPECT_TRUE(exists("usage.gif"));

@@ -51,7 +51,7 @@ TEST_F(MonthPage, MenuLinksFollowSettingsAndMonthTotals) {
       for (const auto& link : link_lines)
         if (link.first == *letter) expected += link.second;
     expected += "</SMALL>\n<P>\n";
-    EXPECT_EQ(capture(write_page_menu), expected) << c.what;
+    EXPECT_EQ(capture(of_summary(write_page_menu)), expected) << c.what;
   }
 }
 
@@ -59,7 +59,7 @@ TEST_F(MonthPage, NoReferrersMeansNoSummaryRowAndNoSection) {
   fill_sample_month();
   rnode_table_empty(ref_table);
   total_refs = 0;
-  ASSERT_EQ(write_month_page(), 0);
+  ASSERT_EQ(write_page(), 0);
   const std::string page = read_file("usage_0105.html");
   EXPECT_FALSE(contains(page, "#TOPREFS"));
   EXPECT_FALSE(contains(page, "TOPREFS"));
@@ -78,7 +78,7 @@ TEST_F(MonthPage, DailyTableRunsFromFirstDayWithHitsToLastDay) {
   total_bytes = 3072;
   day_hits[4] = 2, day_files[4] = 2, day_sites[4] = 1, day_bytes[4] = 2048;
   day_hits[6] = 1, day_files[6] = 1, day_sites[6] = 1, day_bytes[6] = 1024;
-  const std::string table = capture(write_daily_table);
+  const std::string table = capture(of_summary(write_daily_table));
   EXPECT_EQ(slice(table, "<TR><TD ALIGN=center>", "</TABLE>\n<P>\n"),
             R"(<TR><TD ALIGN=center><FONT SIZE="-1"><B>5</B></FONT></TD>
 <TD ALIGN=right><FONT SIZE="-1"><B>2</B></FONT></TD>
@@ -114,7 +114,7 @@ TEST_F(MonthPage, DailyTableRunsFromFirstDayWithHitsToLastDay) {
 }
 
 TEST_F(MonthPage, EmptyMonthListsDayOneOnly) {
-  const std::string table = capture(write_daily_table);
+  const std::string table = capture(of_summary(write_daily_table));
   EXPECT_TRUE(contains(table, "<B>1</B></FONT></TD>\n"));
   EXPECT_FALSE(contains(table, "<B>2</B></FONT></TD>\n"));
 }
@@ -129,7 +129,7 @@ TEST_F(MonthPage, HourlyAnchorAndImageFollowGraphAndTableSettings) {
     HourlyGraph = c.graph;
     HourlyStats = c.stats;
     std::filesystem::remove("hourly_usage_015.gif");
-    ASSERT_EQ(write_month_page(), 0);
+    ASSERT_EQ(write_page(), 0);
     const std::string page = read_file("usage_0105.html");
     const std::string where = "graph " + std::to_string(c.graph) + " stats " + std::to_string(c.stats);
     EXPECT_EQ(contains(page, "<IMG SRC=\"hourly_usage_015.gif\""), c.image) << where;
@@ -165,14 +165,14 @@ TEST_F(MonthPage, AveragesUseIntegerDivisionAndNeverDivideByZero) {
     last_day = c.last;
     total_hits = 100;
     hour_hits[0] = 50;
-    const std::string summary = capture(write_month_summary);
+    const std::string summary = capture(of_summary(write_month_summary));
     EXPECT_TRUE(contains(summary, std::string("Avg Hits per Day</FONT></TD>\n<TD ALIGN=right><FONT SIZE=\"-1\"><B>") +
                                       c.per_day + "</B>"))
         << c.first << ".." << c.last;
     EXPECT_TRUE(contains(summary, std::string("Avg Hits per Hour</FONT></TD>\n<TD ALIGN=right><FONT SIZE=\"-1\"><B>") +
                                       c.per_hour + "</B>"))
         << c.first << ".." << c.last;
-    const std::string hourly = capture(write_hourly_table);
+    const std::string hourly = capture(of_summary(write_hourly_table));
     EXPECT_TRUE(contains(hourly, std::string("<TR><TD ALIGN=center><FONT SIZE=\"-1\"><B>0</B></FONT></TD>\n"
                                              "<TD ALIGN=right><FONT SIZE=\"-1\">") +
                                      c.hour_avg))
@@ -184,7 +184,7 @@ TEST_F(MonthPage, ResponseRowsOnlyForCodesThatCounted) {
   total_hits = 5;
   response_table[0].count = 1;
   response_table[response_index(505)].count = 4;
-  const std::string summary = capture(write_month_summary);
+  const std::string summary = capture(of_summary(write_month_summary));
   EXPECT_TRUE(contains(summary,
                        "<TR><TH HEIGHT=4></TH></TR>\n"
                        "<TR><TD><FONT SIZE=\"-1\">Undefined response code</FONT></TD>\n"
@@ -195,24 +195,23 @@ TEST_F(MonthPage, ResponseRowsOnlyForCodesThatCounted) {
   EXPECT_FALSE(contains(summary, "Code 200"));
 }
 
-TEST_F(MonthPage, UnwritablePageReportsAndLeavesHistoryAndChartsWritten) {
+TEST_F(MonthPage, UnwritablePageReportsAndLeavesTheChartsWrittenAndTheHistoryAlone) {
   clock_month = 3;
   clock_year = 1999;
   total_hits = 7;
   ASSERT_EQ(mkdir("usage_0399.html", 0755), 0);  // a directory stands in the way
   testing::internal::CaptureStderr();
-  EXPECT_EQ(write_month_page(), 1);
+  EXPECT_EQ(write_page(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unable to write file usage_0399.html: Is a directory\n");
   EXPECT_TRUE(std::filesystem::is_directory("usage_0399.html"));
-  EXPECT_EQ(history_month[2], 3);
-  EXPECT_EQ(history_hits[2], 7u);
+  EXPECT_EQ(history_month[2], 0);  // the driver stores the month, not the page
   EXPECT_TRUE(exists("daily_usage_0399.gif"));
   EXPECT_TRUE(exists("hourly_usage_0399.gif"));
   EXPECT_EQ(report_file, nullptr);
 
   verbosity = 0;  // silent, still the same result
   testing::internal::CaptureStderr();
-  EXPECT_EQ(write_month_page(), 1);
+  EXPECT_EQ(write_page(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -222,7 +221,7 @@ TEST_F(MonthPage, ExtensionAndProgressMessage) {
   HTMLExtension = "htm";
   verbosity = 2;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(write_month_page(), 0);
+  EXPECT_EQ(write_page(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Generating report for November 2010\n");
   EXPECT_TRUE(exists("usage_1110.htm"));
   EXPECT_TRUE(exists("daily_usage_1110.gif"));

@@ -23,6 +23,9 @@
 #include "lang/codes.h"
 #include "stats/tallies.h"
 #include "report/frame.h"
+#include "report/index_page.h"
+#include "report/month_page.h"
+#include "summary/month_summary.h"
 #include "stats/model.h"
 #include "base/nlist.h"
 #include "stats/tables.h"
@@ -193,6 +196,15 @@ class PageTest : public ::testing::Test {
   }
 
   static bool exists(const char* name) { return std::filesystem::exists(name); }
+
+  // A view of the month in the store: writes the summary built from it.
+  template <typename View>
+  static auto of_summary(View view) {
+    return [view] { view(build_month_summary()); };
+  }
+  // The monthly page and the index of what the store holds.
+  static int write_page() { return write_month_page(build_month_summary()); }
+  static int write_index() { return write_index_page(build_year_summary()); }
 
   // Runs a frame or table writer into a scratch stream and returns what it wrote.
   template <typename Writer>

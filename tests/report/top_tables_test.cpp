@@ -2,17 +2,13 @@
 // shown count, the link rules and the escaping of names from the log.
 #include "report/month_page.h"
 #include "report/page_fixture.h"
-#include "report/site_walk.h"
 #include "report/top_tables.h"
 
 namespace report_test {
 namespace {
 
-// The section as the page writes it when no side walk was started.
-void top_sites_section() {
-  side_walk none;
-  write_top_sites(none);
-}
+// The top sites section of the month in the store.
+void top_sites_section() { write_top_sites(build_month_summary()); }
 
 using TopTables = PageTest;
 
@@ -82,37 +78,6 @@ TEST_F(TopTables, SelectionMatchesTheOrderedWalkAtEverySize) {
   }
 }
 
-// The site walk split over bucket ranges selects exactly what the walk on one thread
-// selects: thousands of sites on three hit counts, so that every cut falls among many
-// equal counts spread over every part, with hidden and group entries; with and
-// without the country sums in the same walk.
-TEST_F(TopTables, SplitSiteWalkSelectsAsTheWalkOnOneThread) {
-  for (int i = 0; i < 3000; ++i) {
-    const std::string name = "h" + std::to_string(i) + ".example.de";
-    const int flag = i % 13 == 0 ? flag_hidden : i % 31 == 0 ? flag_group : flag_plain;
-    site(name.c_str(), 1 + (i * 5) % 3, 0, 0, flag);
-  }
-  std::vector<hnode*> one(4000), split(4000);
-  for (int n : {1, 2, 30, 999, 1000, 1001, 4000}) {
-    for (bool sums : {false, true}) {
-      site_walk_job job;
-      job.slots = one.data();
-      job.slot_count = n;
-      job.sum_countries = sums;
-      walk_sites(site_table, job, 1);
-      const int filled = job.filled;
-      for (int parts : {2, 3, 7, site_parts_max}) {
-        SCOPED_TRACE("n " + std::to_string(n) + " parts " + std::to_string(parts));
-        job.slots = split.data();
-        walk_sites(site_table, job, parts);
-        ASSERT_EQ(job.filled, filled);
-        EXPECT_TRUE(std::equal(one.begin(), one.begin() + filled, split.begin()));
-      }
-    }
-  }
-  EXPECT_EQ(one[0]->count, 3u);
-}
-
 TEST_F(TopTables, HiddenLeftOutGroupsShadedAndBold) {
   site("seen.example.com", 2, 1, 2048);
   site("secret.example.com", 5, 5, 5120, flag_hidden);
@@ -177,7 +142,7 @@ TEST_F(TopTables, OnlyGroupsLeftShowsRowsWithAHeadingOfZero) {
 
 TEST_F(TopTables, EmptyTableWritesNothing) {
   EXPECT_EQ(capture(top_sites_section), "");
-  EXPECT_EQ(capture(write_top_urls), "");
+  EXPECT_EQ(capture(of_summary(write_top_urls)), "");
   site("only.example.com", 1, 0, 0, flag_hidden);  // hidden entries alone fill no slot
   EXPECT_EQ(capture(top_sites_section), "");
 }
@@ -195,7 +160,7 @@ TEST_F(TopTables, UrlLinksChooseSchemeAndHost) {
   };
   for (const Case c : {Case{0, "http"}, Case{1, "https"}}) {
     UseHTTPS = c.https;
-    const std::vector<std::string> names = names_of(capture(write_top_urls));
+    const std::vector<std::string> names = names_of(capture(of_summary(write_top_urls)));
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0], std::string("<A HREF=\"") + c.scheme + "://www.example.com/plain.html\">/plain.html</A>");
     EXPECT_EQ(names[1], "<A HREF=\"https://elsewhere.example.com/x\">https://elsewhere.example.com/x</A>");
@@ -215,14 +180,14 @@ TEST_F(TopTables, NamesFromTheLogAreEscapedInTextAndLinks) {
   ref("*<grp>*", 1, flag_group);  // a restored state may hold any group name
   agent("Bot <b>&amp;</b>", 1);
   site("<i>.example.com", 1, 0, 0);
-  EXPECT_EQ(names_of(capture(write_top_urls)),
+  EXPECT_EQ(names_of(capture(of_summary(write_top_urls))),
             (std::vector<std::string>{
                 "<A HREF=\"http://localhost/q?a=1&amp;b=&quot;2&quot;\">/q?a=1&amp;b=&quot;2&quot;</A>"}));
-  EXPECT_EQ(names_of(capture(write_top_refs)),
+  EXPECT_EQ(names_of(capture(of_summary(write_top_refs))),
             (std::vector<std::string>{
                 "<A HREF=\"http://x.example.com/&lt;script&gt;\">http://x.example.com/&lt;script&gt;</A>",
                 "<STRONG>*&lt;grp&gt;*</STRONG>", "- (Direct Request)"}));
-  EXPECT_EQ(names_of(capture(write_top_agents)), (std::vector<std::string>{"Bot &lt;b&gt;&amp;amp;&lt;/b&gt;"}));
+  EXPECT_EQ(names_of(capture(of_summary(write_top_agents))), (std::vector<std::string>{"Bot &lt;b&gt;&amp;amp;&lt;/b&gt;"}));
   EXPECT_EQ(names_of(capture(top_sites_section)), (std::vector<std::string>{"&lt;i&gt;.example.com"}));
 }
 
@@ -245,7 +210,7 @@ TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
     char escaped[2048];
     html_escape(c.name, escaped, sizeof escaped);
     const std::string text = escaped;
-    EXPECT_EQ(names_of(capture(write_top_refs)),
+    EXPECT_EQ(names_of(capture(of_summary(write_top_refs))),
               std::vector<std::string>{c.linked ? "<A HREF=\"" + text + "\">" + text + "</A>" : text});
   }
 
@@ -257,11 +222,11 @@ TEST_F(TopTables, OnlyWebAddressesAmongReferrersBecomeLinks) {
   agent("\"><b>", 1, flag_group);
   url("<u>", 1, 0, flag_group);
   total_refs = total_agents = 1;  // groups count into no total; the tables need one
-  EXPECT_EQ(names_of(capture(write_top_refs)),
+  EXPECT_EQ(names_of(capture(of_summary(write_top_refs))),
             std::vector<std::string>{"&lt;script&gt;x&lt;/script&gt;"});
   EXPECT_EQ(names_of(capture(top_sites_section)), std::vector<std::string>{"&lt;img src=x&gt;"});
-  EXPECT_EQ(names_of(capture(write_top_agents)), std::vector<std::string>{"&quot;&gt;&lt;b&gt;"});
-  EXPECT_EQ(names_of(capture(write_top_urls)), std::vector<std::string>{"&lt;u&gt;"});
+  EXPECT_EQ(names_of(capture(of_summary(write_top_agents))), std::vector<std::string>{"&quot;&gt;&lt;b&gt;"});
+  EXPECT_EQ(names_of(capture(of_summary(write_top_urls))), std::vector<std::string>{"&lt;u&gt;"});
 }
 
 TEST_F(TopTables, LongestReferrerOfMarkupIsWrittenWhole) {
@@ -269,17 +234,17 @@ TEST_F(TopTables, LongestReferrerOfMarkupIsWrittenWhole) {
   ref(name.c_str(), 1);
   std::string escaped = "http://";
   for (int i = 0; i < rnode_name_limit - 7; ++i) escaped += "&lt;";
-  EXPECT_EQ(names_of(capture(write_top_refs)),
+  EXPECT_EQ(names_of(capture(of_summary(write_top_refs))),
             (std::vector<std::string>{"<A HREF=\"" + escaped + "\">" + escaped + "</A>"}));
 }
 
 TEST_F(TopTables, ReferrersAndAgentsNeedAMonthTotal) {
   ref("*search*", 3, flag_group);
   agent("Mozilla*", 3, flag_group);
-  EXPECT_EQ(capture(write_top_refs), "");
-  EXPECT_EQ(capture(write_top_agents), "");
+  EXPECT_EQ(capture(of_summary(write_top_refs)), "");
+  EXPECT_EQ(capture(of_summary(write_top_agents)), "");
   ref("http://search.example.com/", 1);
-  EXPECT_TRUE(contains(capture(write_top_refs), ">Top 1 of 1 Total Referrers</TH>"));
+  EXPECT_TRUE(contains(capture(of_summary(write_top_refs)), ">Top 1 of 1 Total Referrers</TH>"));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "report/countries.h"
-#include "report/geoip.h"
-#include "report/mmdb_writer.h"
+#include "summary/geoip.h"
+#include "summary/mmdb_writer.h"
 #include "report/page_fixture.h"
 
 namespace report_test {
@@ -139,10 +139,10 @@ class CountryDatabase : public PageTest {
     int entry;
   };
 
-  // Adds each site with its own bit as hits, sums (on the summing thread or not) and
+  // Adds each site with its own bit as hits, sums them through the month summary and
   // compares every entry with the bits of the sites expected in it.
   template <size_t n>
-  void expect_entries(const placed (&sites)[n], bool on_thread) {
+  void expect_entries(const placed (&sites)[n]) {
     static_assert(n <= 31, "one bit per site");
     uint32_t bit = 1;
     uint32_t expected[country_count] = {};
@@ -153,9 +153,7 @@ class CountryDatabase : public PageTest {
     }
     total_hits = total_files = bit - 1;
     total_bytes = bit - 1;
-    side_walk walk;
-    if (on_thread) begin_country_sums(walk);
-    capture([&walk] { write_top_countries(walk); });
+    capture([] { write_top_countries(build_month_summary()); });
     for (int i = 0; i < country_count; ++i) {
       EXPECT_EQ(country_table[i].count, expected[i]) << "entry " << i;
       EXPECT_EQ(country_table[i].files, expected[i]) << "entry " << i;
@@ -199,10 +197,10 @@ TEST_F(CountryDatabase, AddressesGoToTheirNetworksCountryAndHostNamesKeepTheirDo
   };
   write("country.mmdb", test_database(6));
   ASSERT_TRUE(geoip_open("country.mmdb"));
-  expect_entries(sites, false);
+  expect_entries(sites);
 }
 
-TEST_F(CountryDatabase, EveryRecordSizeAndTheSummingThreadGiveTheSameEntries) {
+TEST_F(CountryDatabase, EveryRecordSizeGivesTheSameEntries) {
   const placed sites[] = {
       {"1.2.3.4", germany},        {"1.2.4.0", unresolved},  {"81.2.0.1", japan},
       {"81.200.0.1", united_kingdom}, {"10.0.0.5", france},  {"10.0.0.200", germany},
@@ -213,7 +211,7 @@ TEST_F(CountryDatabase, EveryRecordSizeAndTheSummingThreadGiveTheSameEntries) {
     clear_month_data();
     write("country.mmdb", test_database(6, record_size));
     ASSERT_TRUE(geoip_open("country.mmdb"));
-    expect_entries(sites, true);
+    expect_entries(sites);
   }
 }
 
@@ -270,9 +268,7 @@ TEST_F(CountryDatabase, ManyAddressesAgreeWithOneLookupEach) {
     expected_bytes[row] += static_cast<double>(i);
   }
   total_hits = total_files = static_cast<uint32_t>(names.size());
-  side_walk walk;
-  begin_country_sums(walk);
-  capture([&walk] { write_top_countries(walk); });
+  capture([] { write_top_countries(build_month_summary()); });
   int rows_with_hits = 0;
   for (int i = 0; i < country_count; ++i) {
     EXPECT_EQ(country_table[i].count, expected_count[i]) << "entry " << i;
@@ -340,7 +336,7 @@ TEST_F(CountryDatabase, AnIPv4DatabaseLeavesIPv6AddressesUnresolved) {
   };
   write("country4.mmdb", test_database(4));
   ASSERT_TRUE(geoip_open("country4.mmdb"));
-  expect_entries(sites, false);
+  expect_entries(sites);
 }
 
 TEST_F(CountryDatabase, ADatabaseThatCannotBeUsedWarnsOnceAndLeavesTheDomainRule) {
@@ -373,7 +369,7 @@ TEST_F(CountryDatabase, ADatabaseThatCannotBeUsedWarnsOnceAndLeavesTheDomainRule
     }
   }
   const placed sites[] = {{"1.2.3.4", unresolved}, {"www.example.de", germany}};
-  expect_entries(sites, true);
+  expect_entries(sites);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The site walk of the monthly page, in one part or several. A part walks a range of
+// The site walk of the month summary, in one part or several. A part walks a range of
 // buckets into slots and country sums of its own; the merge takes the parts' selections
 // in bucket order, a later part first on ties (its entries come later in the table), and
 // adds the parts' country sums in part order. Counts and files are integers, whose sums
@@ -7,7 +7,7 @@
 // table's starting values included, add up to no more than 2^53, so that every partial
 // sum is exact. Each part checks that for its sites; otherwise the sums are made again
 // in table order on one thread.
-#include "report/site_walk.h"
+#include "summary/site_walk.h"
 
 #include <cmath>
 #include <exception>

@@ -2,7 +2,7 @@
 // database, reading site names as addresses and the lookups. A database is data
 // from outside: the answers are used only when they are well-formed (a text of two
 // letters under country/iso_code), everything else places the address in entry 0.
-#include "report/geoip.h"
+#include "summary/geoip.h"
 
 #include <arpa/inet.h>
 #include <maxminddb.h>

@@ -1,4 +1,4 @@
-// The pass over the month's site table that the monthly page makes: the top-site
+// The pass over the month's site table that the month summary makes: the top-site
 // selection and the country sums by the domain rule in one walk, so that every node is
 // fetched once. On a large table the walk is split by bucket ranges over several
 // threads; each part keeps a selection and sums of its own, and the parts are merged
@@ -7,47 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "stats/tables.h"
-
-// The running selection of the busiest n entries of a walk, kept in descending order of
-// count: each offered entry goes before the first slot whose count it reaches, so on
-// ties the entry later in the walk comes first and the last slot drops out. An entry
-// below the last slot of a full array is turned away after one compare, and the place
-// of the others is found by halving.
-template <typename Node>
-struct top_selection {
-  Node** slots;
-  int n;
-  int filled;
-  uint64_t floor;  // count of the last slot once the array is full
-};
-
-template <typename Node>
-top_selection<Node> start_selection(Node** slots, int n) {
-  for (int i = 0; i < n; ++i) slots[i] = nullptr;
-  return {slots, n, 0, 0};
-}
-
-template <typename Node>
-inline void offer_to_selection(top_selection<Node>& s, Node* node) {
-  const uint64_t count = node->count;
-  if (s.filled == s.n && count < s.floor) return;
-  int lo = 0, hi = s.filled;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (s.slots[mid]->count > count)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  const int tail = s.filled < s.n ? s.filled : s.n - 1;  // the slot that the shift fills last
-  if (tail > lo) std::memmove(&s.slots[lo + 1], &s.slots[lo], sizeof(Node*) * (tail - lo));
-  s.slots[lo] = node;
-  if (s.filled < s.n) ++s.filled;
-  if (s.filled == s.n) s.floor = s.slots[s.n - 1]->count;
-}
+#include "summary/ranking.h"
 
 // The processors the site walk may use; the driver sets the usable ones at start-up.
 // 1 walks on the calling thread alone.

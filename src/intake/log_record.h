@@ -1,0 +1,43 @@
+// One parsed log line: the fixed-size fields of LogRecord, the notes of the fields that
+// were cut, and their emptying. Filled by both line readers (intake/parser and
+// intake/log_format), which share only this.
+#pragma once
+
+constexpr int host_size = 64;
+constexpr int date_size = 29;
+constexpr int url_size = 128;
+constexpr int referrer_size = 1024;
+constexpr int agent_size = 64;
+constexpr int vhost_size = 128;
+
+struct LogRecord {
+  char host[host_size];          // at most 63 characters
+  char date_text[date_size];     // "[dd/Mon/yyyy:hh:mm:ss +zzzz]"
+  char url[url_size];            // the quoted request; the record step reduces it
+  int status;
+  unsigned long bytes;           // at most 4294967295
+  char referrer[referrer_size];  // quoted; empty when the line has none
+  char agent[agent_size];        // quoted; empty when the line has none
+  char vhost[vhost_size];        // the virtual host in small letters (format reader only)
+};
+
+// The fields that were cut while parsing one line, in field order (host, date,
+// request, referrer), and where each of them starts in the split line.
+struct parse_notes {
+  unsigned char truncated = 0;  // bit f set: field f was cut
+  int start[4] = {};
+};
+
+// Empties the record's fields (by their first byte) and the notes, as every read of a
+// line starts.
+inline void clear_record(LogRecord& rec, parse_notes& notes) {
+  notes.truncated = 0;
+  rec.host[0] = '\0';
+  rec.date_text[0] = '\0';
+  rec.url[0] = '\0';
+  rec.referrer[0] = '\0';
+  rec.agent[0] = '\0';
+  rec.vhost[0] = '\0';
+  rec.status = 0;
+  rec.bytes = 0;
+}

@@ -1,0 +1,117 @@
+// The month summary: every figure of one month that its views show (the monthly page
+// and the machine-readable exports), made from the statistics once per month by
+// build_month_summary, and the year summary of the index, made from the history slots.
+// The builder is the only writer of the country table: it sums the month's sites into
+// it (report/ only reads). Knows nothing of HTML or files. The ranked lists point into
+// the node tables and the country table and stay valid until the month's data is
+// cleared.
+#pragma once
+
+#include <cstdint>
+
+#include "stats/tables.h"
+#include "stats/tallies.h"
+
+// A ranked list: descending hits, equal hits by the tie rule of its table
+// (summary/ranking.h); hidden entries left out, groups marked by their flag.
+template <typename Entry>
+struct ranked_list {
+  const Entry* const* entries = nullptr;
+  int count = 0;
+};
+
+struct month_summary {
+  // The period.
+  int year = 0;
+  int month = 0;       // 1-12
+  int first_day = 1;   // first and last day with data (the averages' span)
+  int last_day = 1;
+  uint64_t days = 1;   // days the averages divide by: never below one
+
+  // Totals of the month.
+  uint64_t hits = 0;
+  uint64_t files = 0;
+  double bytes = 0;
+  uint64_t sites = 0;  // distinct entries of each table
+  uint64_t urls = 0;
+  uint64_t refs = 0;
+  uint64_t agents = 0;
+
+  // Maxima and averages (averages cut to whole numbers).
+  uint64_t max_day_hits = 0;
+  uint64_t avg_day_hits = 0;
+  uint64_t max_hour_hits = 0;
+  uint64_t avg_hour_hits = 0;
+
+  // Hits by response code: response_count rows in the order of lang/codes.h.
+  const response_entry* responses = nullptr;
+
+  // The day series (entry d-1 for day d) and the rows the daily table shows: from the
+  // first day with hits (day 1 when there is none) to last_day, at most 31.
+  uint64_t day_hits[31] = {};
+  uint64_t day_files[31] = {};
+  uint64_t day_sites[31] = {};
+  double day_bytes[31] = {};
+  int first_row_day = 1;
+  int last_row_day = 0;
+
+  // The hour series.
+  uint64_t hour_hits[24] = {};
+  uint64_t hour_files[24] = {};
+  double hour_bytes[24] = {};
+
+  // The ranked lists of the top tables: at most the Top setting of each table (none
+  // when the setting is 0 or less).
+  ranked_list<hnode> top_sites;
+  ranked_list<unode> top_urls;
+  ranked_list<rnode> top_refs;
+  ranked_list<anode> top_agents;
+
+  // The countries with hits among the TopCountries busiest entries of the country
+  // table (its tie rule: table order), and how many entries have hits at all.
+  ranked_list<country_entry> top_countries;
+  uint64_t countries_with_hits = 0;
+};
+
+// Builds the summary of the month in clock_month/clock_year: copies the totals and
+// series, sums the sites into the country table, selects the ranked lists. Call once
+// per month, after the month's last record and before the month's data is cleared;
+// the result lives until the next call. Working arrays that cannot be had are
+// reported on the console, and their list stays empty.
+const month_summary& build_month_summary();
+
+// One month of the index: a history slot with its daily averages.
+struct year_row {
+  int year = 0;
+  int month = 0;
+  uint64_t hits = 0;
+  uint64_t files = 0;
+  uint64_t sites = 0;
+  double kbytes = 0;
+  int first_day = 0;
+  int last_day = 0;
+  uint64_t days = 1;  // never below one
+  uint64_t avg_hits = 0;
+  uint64_t avg_files = 0;
+};
+
+// The index: the months held in the history, newest first, and their totals.
+struct year_summary {
+  int first_month = 1;  // the month the year chart begins with
+  // The slots by calendar month (slot m-1 for month m), as the year chart draws them.
+  uint64_t slot_hits[12] = {};
+  uint64_t slot_files[12] = {};
+  uint64_t slot_sites[12] = {};
+  double slot_kbytes[12] = {};
+  year_row rows[12];
+  int row_count = 0;
+  double sum_hits = 0;
+  double sum_files = 0;
+  double sum_kbytes = 0;
+};
+
+year_summary build_year_summary();
+
+// The month the year chart begins with: the month after the newest month held in the
+// history (1 after 12, and 1 for an empty history).
+int index_first_month();
