@@ -5,17 +5,22 @@
 // it reads. Concatenated members (gzip), streams (bzip2, xz) and frames (zstd) are read
 // to the end; zero bytes after the last gzip member end the stream as gzip -d accepts
 // them, and anything else that does not decode is damage. The hot path is a memchr
-// over the block and one copy per line; nothing is allocated per line.
+// over the block and one copy per line; nothing is allocated per line. For the
+// incremental runs a stream also knows its place in its text (the bytes handed out,
+// counted in decoded text), shows its first bytes without handing them out, starts
+// at a place an earlier run stopped at, and may end at its last line end.
 #include "intake/log_input.h"
 
 #include <bzlib.h>
 #include <fcntl.h>
 #include <lzma.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,6 +50,9 @@ struct log_stream {
   unsigned char* block = nullptr;  // text not yet handed out lies in [pos, end)
   size_t pos = 0;
   size_t end = 0;
+  uint64_t text_before = 0;  // bytes of text before block[0]: the place is text_before + pos
+  uint64_t source_pos = 0;   // bytes read from the file or pipe
+  uint64_t limit = UINT64_MAX;  // a plain file's source is read up to here
   bool source_eof = false;  // the file or pipe has nothing more to give
   bool text_done = false;   // no more text will come into the block
   // compressed only
@@ -75,9 +83,17 @@ size_t read_source(log_stream& in, unsigned char* buf, size_t size) {
     in.memory_pos += take;
     return take;
   }
+  if (in.source_pos >= in.limit) {
+    in.source_eof = true;
+    return 0;
+  }
+  if (size > in.limit - in.source_pos) size = static_cast<size_t>(in.limit - in.source_pos);
   for (;;) {
     const ssize_t got = ::read(in.fd, buf, size);
-    if (got > 0) return static_cast<size_t>(got);
+    if (got > 0) {
+      in.source_pos += static_cast<uint64_t>(got);
+      return static_cast<size_t>(got);
+    }
     if (got < 0 && errno == EINTR) continue;
     in.source_eof = true;
     return 0;
@@ -258,6 +274,10 @@ bool fill_zstd(log_stream& in) {
 
 bool fill(log_stream& in) {
   if (in.text_done) return false;
+  // The block's text is all handed out: the next block follows it.
+  in.text_before += in.end;
+  in.pos = 0;
+  in.end = 0;
   bool got = false;
   switch (in.kind) {
     case source_kind::plain: got = fill_plain(in); break;
@@ -270,7 +290,8 @@ bool fill(log_stream& in) {
   return got;
 }
 
-void release(log_stream& in) {
+// The decoder and the buffers released; the source stays open.
+void release_buffers(log_stream& in) {
   if (in.decoder_ready) {
     switch (in.kind) {
       case source_kind::gzip: inflateEnd(&in.zs); break;
@@ -280,9 +301,16 @@ void release(log_stream& in) {
       case source_kind::plain: break;
     }
   }
-  if (in.named && in.fd >= 0) ::close(in.fd);
   std::free(in.block);
   std::free(in.raw);
+  in.block = nullptr;
+  in.raw = nullptr;
+  in.decoder_ready = false;
+}
+
+void release(log_stream& in) {
+  release_buffers(in);
+  if (in.named && in.fd >= 0) ::close(in.fd);
   in = log_stream{};
 }
 
@@ -416,6 +444,9 @@ size_t read_block(log_stream& in, char* buf, size_t room) {
     if (in.kind == source_kind::plain) {
       const size_t got = in.source_eof ? 0 : read_source(in, reinterpret_cast<unsigned char*>(buf), room);
       if (got == 0) in.text_done = true;
+      in.text_before += in.end + got;
+      in.pos = 0;
+      in.end = 0;
       return got;
     }
     if (!fill(in)) return 0;
@@ -433,6 +464,131 @@ void drop_rest(log_stream& in, char* buf, int max, void (*echo)(const char* text
     if (echo != nullptr) echo(buf, last);
     if (last) return;
   }
+}
+
+bool regular_file(const log_stream& in, struct stat& info) {
+  return in.fd >= 0 && ::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Nothing of the text handed out yet: the block holds its first bytes.
+bool at_start(const log_stream& in) { return in.is_open && in.text_before == 0 && in.pos == 0; }
+
+// The stream back at the start of its text, its source read again from the start.
+// false (the stream then gives no more text and counts as failed) when that cannot be.
+bool restart_text(log_stream& in) {
+  const bool from_memory = in.fd < 0;
+  log_stream fresh;
+  fresh.fd = in.fd;
+  fresh.named = in.named;
+  fresh.memory = in.memory;
+  fresh.memory_end = in.memory_end;
+  fresh.limit = in.limit;
+  release_buffers(in);  // the source stays open for the fresh stream
+  in = fresh;
+  if (!from_memory && ::lseek(in.fd, 0, SEEK_SET) != 0) {
+    in.failed = true;
+    return false;
+  }
+  if (!start_stream(in)) {
+    in.failed = true;
+    return false;
+  }
+  return true;
+}
+
+size_t prefix(log_stream& in, size_t want, const unsigned char*& bytes) {
+  bytes = in.block;
+  if (!at_start(in)) return 0;
+  if (in.kind == source_kind::plain) {
+    while (in.end < want && !in.source_eof && in.end < block_size)
+      in.end += read_source(in, in.block + in.end, block_size - in.end);
+  } else if (in.end == 0) {
+    (void)fill(in);  // the first block of decoded text, whole or up to the text's end
+  }
+  bytes = in.block;
+  return in.end < want ? in.end : want;
+}
+
+// The place just after the last line end among a regular file's first size bytes
+// (0 when it has none), found by reading the file backwards from there.
+bool last_line_end(int fd, uint64_t size, uint64_t& cut) {
+  unsigned char chunk[16384];
+  uint64_t end = size;
+  while (end > 0) {
+    const size_t take = end < sizeof chunk ? static_cast<size_t>(end) : sizeof chunk;
+    const uint64_t start = end - take;
+    size_t got = 0;
+    while (got < take) {
+      const ssize_t n = ::pread(fd, chunk + got, take - got, static_cast<off_t>(start + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    for (size_t i = take; i > 0; --i) {
+      if (chunk[i - 1] == '\n') {
+        cut = start + i;
+        return true;
+      }
+    }
+    end = start;
+  }
+  cut = 0;
+  return true;
+}
+
+bool end_at_last_line(log_stream& in) {
+  if (!at_start(in) || in.kind != source_kind::plain) return false;
+  uint64_t cut = 0;
+  if (in.fd < 0) {
+    size_t i = in.memory_end;
+    while (i > 0 && in.memory[i - 1] != '\n') --i;
+    cut = i;
+    in.memory_end = i;
+    if (in.memory_pos > in.memory_end) in.memory_pos = in.memory_end;
+  } else {
+    struct stat info {};
+    if (!regular_file(in, info) || !last_line_end(in.fd, static_cast<uint64_t>(info.st_size), cut))
+      return false;
+  }
+  in.limit = cut;
+  if (in.end > cut) in.end = static_cast<size_t>(cut);
+  if (in.fd >= 0 ? in.source_pos >= cut : in.memory_pos >= in.memory_end) in.source_eof = true;
+  return true;
+}
+
+bool resume(log_stream& in, uint64_t offset) {
+  if (!at_start(in)) return false;
+  if (offset == 0) return true;
+  struct stat info {};
+  if (in.kind == source_kind::plain && offset > in.end && regular_file(in, info)) {
+    // A plain file is entered at the place itself.
+    unsigned char before = 0;
+    if (static_cast<uint64_t>(info.st_size) < offset || offset > in.limit ||
+        ::pread(in.fd, &before, 1, static_cast<off_t>(offset - 1)) != 1 || before != '\n' ||
+        ::lseek(in.fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+      return false;
+    in.text_before = offset;
+    in.pos = in.end = 0;
+    in.source_pos = offset;
+    in.source_eof = false;
+    in.text_done = false;
+    return true;
+  }
+  // Any other text is read up to the place; one that ends before it, or whose byte
+  // before it is no line end, is read from its start.
+  while (in.text_before + in.end < offset) {
+    if (!fill(in)) {
+      (void)restart_text(in);
+      return false;
+    }
+  }
+  const size_t at = static_cast<size_t>(offset - in.text_before);
+  if (in.block[at - 1] != '\n') {
+    (void)restart_text(in);
+    return false;
+  }
+  in.pos = at;
+  return true;
 }
 
 }  // namespace
@@ -487,6 +643,23 @@ log_stream* log_stream_open_memory(const void* bytes, size_t size) {
 }
 
 int log_stream_read_line(log_stream& s, char* buf, int max) { return read_line(s, buf, max); }
+
+log_stream* log_opened_stream() { return in.is_open ? &in : nullptr; }
+
+bool log_stream_is_file(const log_stream& s) {
+  struct stat info {};
+  return s.is_open && (s.fd < 0 || (s.named && regular_file(s, info)));
+}
+
+size_t log_stream_prefix(log_stream& s, size_t want, const unsigned char*& bytes) {
+  return prefix(s, want, bytes);
+}
+
+bool log_stream_end_at_last_line(log_stream& s) { return end_at_last_line(s); }
+
+bool log_stream_resume(log_stream& s, uint64_t offset) { return resume(s, offset); }
+
+uint64_t log_stream_offset(const log_stream& s) { return s.text_before + s.pos; }
 
 void log_stream_drop_rest(log_stream& s, char* buf, int max,
                           void (*echo)(const char* text, bool last)) {

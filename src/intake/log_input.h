@@ -7,6 +7,7 @@
 // serve the merge of several logs (log_stream_open ... log_stream_close).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // Opens the named log (nullptr: standard input). false when it cannot be opened.
 bool log_open(const char* name);
@@ -56,3 +57,31 @@ bool log_stream_failed(const log_stream& s);
 
 // Closes the stream and frees it (nullptr is ignored).
 void log_stream_close(log_stream* s);
+
+// Places in a log's text, for the incremental runs. A place counts the bytes of the
+// log's text (decoded, carriage returns included) before it.
+
+// The process-wide stream while a log is open, else nullptr.
+log_stream* log_opened_stream();
+
+// true for a log that keeps its text from one run to the next: a named regular file
+// (plain or compressed) or bytes in memory; false for standard input and pipes.
+bool log_stream_is_file(const log_stream& s);
+
+// Before any text is handed out: the first bytes of the log's text, up to want of
+// them (fewer only when the text is shorter), at bytes; they are still handed out
+// afterwards. 0 once text was handed out.
+size_t log_stream_prefix(log_stream& s, size_t want, const unsigned char*& bytes);
+
+// Before any text is handed out: a plain file's text ends after its last line end as
+// the file stands now, so that a line still being written is left for the next run.
+// false (nothing changed) for a compressed or unnamed log.
+bool log_stream_end_at_last_line(log_stream& s);
+
+// Before any text is handed out: the stream continues at offset, which must lie just
+// after a line end of the text. false when the text is shorter or the byte before
+// offset is no line end: the stream then stands at the start of its text.
+bool log_stream_resume(log_stream& s, uint64_t offset);
+
+// The place up to which the text has been handed out.
+uint64_t log_stream_offset(const log_stream& s);

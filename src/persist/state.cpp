@@ -1,6 +1,8 @@
 // The incremental state file: saves the whole month in progress (clock, totals,
 // trackers, day and hour series, response counts, the five node tables) at the end of
-// a run and restores it at the start of the next one.
+// a run and restores it at the start of the next one, followed by the positions of the
+// logs read (stats/positions) in a section of their own, which a reader of the older
+// layout takes for text after the file's end.
 // Saving goes through atomic_file, so an interrupted or failed save leaves the previous
 // file as it was. Restoring validates every line before the run relies on it: a damaged
 // file is refused with the number of the step that failed, and everything the restore
@@ -26,6 +28,7 @@
 #include "stats/tallies.h"
 #include "base/atomic_file.h"
 #include "stats/model.h"
+#include "stats/positions.h"
 #include "stats/tables.h"
 
 namespace {
@@ -41,6 +44,8 @@ constexpr char urls_head[] = "# -urls- ";
 constexpr char refs_head[] = "# -referrers- ";
 constexpr char agents_head[] = "# -agents- ";
 constexpr char table_end[] = "# End Of Table ";
+constexpr char positions_head[] = "# -positions- ";
+constexpr char positions_end[] = "# End Of Table - positions\n";
 
 // Error numbers of the restore, one per step.
 enum restore_error {
@@ -56,6 +61,7 @@ enum restore_error {
   err_urls = 10,
   err_refs = 11,
   err_agents = 12,
+  err_positions = 13,
 };
 
 struct file_closer {
@@ -149,7 +155,19 @@ bool write_state(FILE* out) {
         return std::fprintf(out, "%s\n%d %llu\n", n.name, n.flag, ull(n.count)) >= 0;
       }))
     return false;
-  return put(out, "# End Of Table - agents\n");
+  if (!put(out, "# End Of Table - agents\n")) return false;
+
+  // Each log read: the hash of its first bytes (16 hexadecimal digits), how many bytes
+  // were hashed, and the place in its text where reading stopped.
+  if (std::fprintf(out, "%s%d\n", positions_head, known_position_count) < 0) return false;
+  for (int i = 0; i < known_position_count; ++i) {
+    const log_position& p = known_positions[i];
+    if (std::fprintf(out, "%016llx %u %llu\n", static_cast<unsigned long long>(p.hash),
+                     static_cast<unsigned>(p.hashed),
+                     static_cast<unsigned long long>(p.offset)) < 0)
+      return false;
+  }
+  return put(out, positions_end);
 }
 
 // ---------------------------------------------------------------------------------
@@ -416,6 +434,63 @@ int read_named_counts(FILE* in, char* name, char* numbers, const char (&head)[N]
   }
 }
 
+// A whole decimal number from 0 to max, digits only, up to the next blank or the end.
+bool whole_number(const char*& p, uint64_t max, uint64_t& out) {
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  uint64_t value = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    const uint64_t digit = static_cast<uint64_t>(*p - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  out = value;
+  return true;
+}
+
+// "hash hashed offset": 16 hexadecimal digits, 1 to identity_length, 1 to 2^63 - 1,
+// one blank between them and nothing after.
+bool read_position(const char* line, log_position& entry) {
+  uint64_t hash = 0;
+  const char* p = line;
+  for (int i = 0; i < 16; ++i, ++p) {
+    const char c = *p;
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return false;
+    hash = hash << 4 | static_cast<uint64_t>(digit);
+  }
+  uint64_t hashed = 0, offset = 0;
+  if (*p++ != ' ' || !whole_number(p, identity_length, hashed) || hashed == 0) return false;
+  if (*p++ != ' ' || !whole_number(p, INT64_MAX, offset) || offset == 0) return false;
+  if (*p != '\n' && *p != '\0') return false;
+  entry = {hash, static_cast<uint32_t>(hashed), offset};
+  return true;
+}
+
+// After the agents: the end of a file of the older layout, or the positions section,
+// whose head gives the count of its lines (at most position_limit), each an entry,
+// then its end line and the end of the file.
+int read_positions(FILE* in, char* line) {
+  if (!next_line(in, line)) return 0;
+  if (!starts_with(line, positions_head)) return err_positions;
+  const char* p = line + sizeof positions_head - 1;
+  uint64_t count = 0;
+  if (!whole_number(p, position_limit, count) || std::strcmp(p, "\n") != 0) return err_positions;
+  for (uint64_t i = 0; i < count; ++i) {
+    log_position entry;
+    if (!next_line(in, line) || !read_position(line, entry) || !position_append(entry))
+      return err_positions;
+  }
+  if (!next_line(in, line) || std::strcmp(line, positions_end) != 0) return err_positions;
+  if (next_line(in, line)) return err_positions;
+  positions_restored = true;
+  return 0;
+}
+
 int restore_from(FILE* in) {
   char line[line_size];
   char numbers[line_size];
@@ -446,11 +521,13 @@ int restore_from(FILE* in) {
                                 console_error("%s %s\n", msg_add_ref_error, name);
                             });
   if (error != 0) return error;
-  return read_named_counts(in, line, numbers, agents_head, anode_name_limit, err_agents,
-                           [](char* name, int flag, uint64_t count) {
-                             if (anode_add(name, flag, count, discard_count, agent_table) != 0)
-                               console_error("%s %s\n", msg_add_agent_error, name);
-                           });
+  error = read_named_counts(in, line, numbers, agents_head, anode_name_limit, err_agents,
+                            [](char* name, int flag, uint64_t count) {
+                              if (anode_add(name, flag, count, discard_count, agent_table) != 0)
+                                console_error("%s %s\n", msg_add_agent_error, name);
+                            });
+  if (error != 0) return error;
+  return read_positions(in, line);
 }
 
 }  // namespace
@@ -503,6 +580,7 @@ int state_save() {
 
 int state_restore() {
   restore_failed = false;
+  positions_clear();
   input_file file(std::fopen(IncrementalName, "r"));
   if (!file) {
     console_info("%s\n", msg_run_data_not_found);
@@ -513,6 +591,7 @@ int state_restore() {
   int error = restore_from(file.get());
   if (error != 0) {
     reset_month_model();
+    positions_clear();
     restore_failed = true;
     return error;
   }

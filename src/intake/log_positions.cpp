@@ -1,0 +1,102 @@
+// The run's logs matched against the known positions. The entries of the known list
+// are compared on the bytes each one hashed; of several that match, the one that
+// hashed the most bytes wins, and every entry a log matched is replaced by that log's
+// new entry at the end of the run. Memory is taken once per log named; nothing is done
+// per line.
+#include "intake/log_positions.h"
+
+#include <new>
+#include <vector>
+
+#include "intake/log_input.h"
+#include "stats/positions.h"
+
+namespace {
+
+struct run_log {
+  log_stream* stream = nullptr;
+  log_identity id;
+  uint64_t offset = 0;
+  bool resumed = false;
+};
+
+std::vector<run_log> run_logs;
+bool matched[position_limit];  // entries of known_positions a log of this run matched
+
+}  // namespace
+
+log_identity identify_log(log_stream& s) {
+  log_identity id;
+  if (!log_stream_is_file(s)) return id;
+  const unsigned char* bytes = nullptr;
+  const size_t have = log_stream_prefix(s, identity_length, bytes);
+  if (have == 0) return id;
+  id.hash = identity_hash(bytes, have);
+  id.hashed = static_cast<uint32_t>(have);
+  return id;
+}
+
+bool same_identity(const log_identity& a, const log_identity& b) {
+  return a.hashed != 0 && a.hashed == b.hashed && a.hash == b.hash;
+}
+
+void positions_begin_run() {
+  run_logs.clear();
+  for (bool& m : matched) m = false;
+}
+
+bool position_start(log_stream& s) {
+  run_log entry;
+  entry.stream = &s;
+  entry.id = identify_log(s);
+  if (entry.id.hashed == 0) return false;
+  const unsigned char* bytes = nullptr;
+  const size_t have = log_stream_prefix(s, identity_length, bytes);
+
+  int best = -1;
+  for (int i = 0; i < known_position_count; ++i) {
+    const log_position& known = known_positions[i];
+    if (matched[i] || known.hashed > have) continue;
+    const uint64_t hash =
+        known.hashed == have ? entry.id.hash : identity_hash(bytes, known.hashed);
+    if (hash != known.hash) continue;
+    matched[i] = true;
+    if (best < 0 || known.hashed > known_positions[best].hashed) best = i;
+  }
+  (void)log_stream_end_at_last_line(s);
+  if (best >= 0) entry.resumed = log_stream_resume(s, known_positions[best].offset);
+  try {
+    run_logs.push_back(entry);
+  } catch (const std::bad_alloc&) {
+    // Without room for the log its place is not kept; the next run reads it whole.
+  }
+  return true;
+}
+
+int positioned_logs() { return static_cast<int>(run_logs.size()); }
+
+int resumed_logs() {
+  int count = 0;
+  for (const run_log& log : run_logs) count += log.resumed ? 1 : 0;
+  return count;
+}
+
+void positions_capture() {
+  for (run_log& log : run_logs) log.offset = log_stream_offset(*log.stream);
+}
+
+void positions_finish_run() {
+  log_position next[position_limit];
+  int count = 0;
+  for (const run_log& log : run_logs) {
+    if (log.offset == 0 || count == position_limit) continue;
+    next[count++] = {log.id.hash, log.id.hashed, log.offset};
+  }
+  for (int i = 0; i < known_position_count && count < position_limit; ++i)
+    if (!matched[i]) next[count++] = known_positions[i];
+  const bool restored = positions_restored;
+  positions_clear();
+  for (int i = 0; i < count; ++i) (void)position_append(next[i]);
+  positions_restored = restored;
+  run_logs.clear();
+}
