@@ -20,6 +20,7 @@
 #include "intake/log_format.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
+#include "intake/log_positions.h"
 #include "intake/processors.h"
 #include "driver/options.h"
 #include "intake/read_ahead.h"
@@ -35,6 +36,7 @@
 #include "report/index_page.h"
 #include "report/month_page.h"
 #include "stats/model.h"
+#include "stats/positions.h"
 #include "summary/geoip.h"
 #include "summary/month_summary.h"
 #include "summary/site_walk.h"
@@ -57,17 +59,21 @@ void report_month() {
 // A log's name in messages: standard input is "STDIN".
 const char* shown_name(const char* name) { return name != nullptr ? name : "STDIN"; }
 
+// The logs the run reads, for their places in the incremental runs.
+std::vector<log_stream*> run_streams;
+
 // Several logs: every one is opened before any is read, each that cannot be opened is
-// named, and then none is read. At level 2 each is named in order.
+// named, and then none is read. A log whose text begins as that of a log named before
+// it (the same log named twice) is named in a warning and not read. At level 2 each
+// log read is named in order.
 bool open_merged_logs(const std::vector<const char*>& logs) {
   static std::vector<const char*> names;  // shown in messages until the end of the run
   std::vector<log_stream*> streams(logs.size(), nullptr);
   bool opened = true;
   for (size_t i = 0; i < logs.size(); ++i) {
-    names.push_back(shown_name(logs[i]));
     streams[i] = log_stream_open(logs[i]);
     if (streams[i] == nullptr) {
-      std::fprintf(stderr, "%s %s\n", msg_log_open_error, names[i]);
+      std::fprintf(stderr, "%s %s\n", msg_log_open_error, shown_name(logs[i]));
       opened = false;
     }
   }
@@ -75,8 +81,22 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
     for (log_stream* s : streams) log_stream_close(s);
     return false;
   }
+  std::vector<log_identity> kept_ids;
+  for (size_t i = 0; i < logs.size(); ++i) {
+    const log_identity id = identify_log(*streams[i]);
+    bool twice = false;
+    for (const log_identity& earlier : kept_ids) twice = twice || same_identity(id, earlier);
+    if (twice) {
+      console_error("%s %s\n", msg_log_named_twice, shown_name(logs[i]));
+      log_stream_close(streams[i]);
+      continue;
+    }
+    kept_ids.push_back(id);
+    run_streams.push_back(streams[i]);
+    names.push_back(shown_name(logs[i]));
+  }
   for (const char* name : names) console_info("%s %s\n", msg_using_log, name);
-  if (!merge_start(streams.data(), names.data(), static_cast<int>(streams.size()))) {
+  if (!merge_start(run_streams.data(), names.data(), static_cast<int>(run_streams.size()))) {
     std::fprintf(stderr, "%s %s\n", msg_log_open_error, names.front());
     return false;
   }
@@ -204,6 +224,7 @@ int main(int argc, char* argv[]) {
       return 1;
     }
     console_info("%s %s\n", msg_using_log, shown_name(LogFile));
+    run_streams.push_back(log_opened_stream());
   }
 
   // Without a LogFormat, a log whose first lines only a preset reads rightly is named
@@ -249,6 +270,12 @@ int main(int argc, char* argv[]) {
     if (error != 0)
       console_error("%s %s%s (%d)\n", msg_restore_error, IncrementalName, state_damaged_suffix,
                     error);
+    // Each log that keeps its text continues where the runs before stopped in it; the
+    // time of the last record decides only for a state without positions, or for a
+    // run whose logs have none (standard input, pipes).
+    positions_begin_run();
+    for (log_stream* s : run_streams) (void)position_start(*s);
+    if (positions_restored && positioned_logs() > 0) after_restore = 0;
   }
 
   if (TopCountries > country_count) TopCountries = country_count;
@@ -269,6 +296,7 @@ int main(int argc, char* argv[]) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (TimeMe || verbosity == 2) print_summary(counts, elapsed.count());
   };
+  if (Incremental) positions_capture();
   bool damaged = false;
   if (merge_active()) {
     for (int i = 0; i < merge_log_count(); ++i) {
@@ -305,7 +333,10 @@ int main(int argc, char* argv[]) {
     history_write();
     // The state is written atomically: a failed save (reported by state_save) leaves
     // the last complete state file in place.
-    if (Incremental) (void)state_save();
+    if (Incremental) {
+      positions_finish_run();
+      (void)state_save();
+    }
   }
 
   summary();

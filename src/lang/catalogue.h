@@ -73,6 +73,7 @@ extern const char msg_format_too_long[];
 extern const char msg_virtual_host_format[];
 extern const char msg_format_guess[];  // no LogFormat, but a preset reads the first lines
 extern const char msg_empty_log[];     // -p over logs without a line: nothing to do
+extern const char msg_log_named_twice[];  // a log whose text is that of one named before it
 
 // Usage text.
 extern const char msg_usage[];

@@ -67,7 +67,7 @@ run_output run_on(const char* program, const std::string& log, const std::string
   for (const std::string& name : dir.files()) {
     if (name == "site.conf" || name == "access.log") continue;
     out.files.push_back(name);
-    out.contents.push_back(without_page_time(dir.get(name)));
+    out.contents.push_back(driver_e2e::without_positions(without_page_time(dir.get(name))));
   }
   return out;
 }

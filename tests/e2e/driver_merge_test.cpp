@@ -106,6 +106,7 @@ std::map<std::string, std::string> outputs(const run_dir& dir) {
   for (const std::string& name : dir.files("out")) {
     std::string bytes = dir.get("out/" + name);
     if (name.find(".html") != std::string::npos) bytes = driver_e2e::without_page_time(bytes);
+    if (name == "tallyvane.current") bytes = driver_e2e::without_positions(bytes);
     files[name] = bytes;
   }
   return files;
@@ -187,7 +188,7 @@ TEST(DriverMerge, SameAsOneRunOverThePremergedLines) {
 }
 
 // A log named on the command line that an earlier -p run has counted adds nothing:
-// the second run gives what it gives without that log.
+// the second run gives what it gives without that log, and reads none of its lines.
 TEST(DriverMerge, IncrementalRunPassesOverTheCountedLog) {
   const std::vector<named_log> logs = rotated();
   run_dir again;
@@ -202,12 +203,8 @@ TEST(DriverMerge, IncrementalRunPassesOverTheCountedLog) {
   const run_result expected = new_only.run(TALLYVANE_EN, {"-p", "-T", "-o", "out", "access.log"});
   EXPECT_EQ(second.status, 0);
   EXPECT_TRUE(outputs(again) == outputs(new_only));
-  // The summary counts the passed-over records of the counted log as ignored.
-  size_t counted = 0;
-  for (const entry& e : logs[2].lines) counted += e.time >= 0 ? 1 : 0;
-  const std::string read = std::to_string(logs[0].lines.size() + logs[2].lines.size());
-  EXPECT_EQ(summary_line(second.out).find(read + " records (" + std::to_string(counted) + " ignored"), 0u)
-      << second.out;
+  // The counted log continues at its end: the summary counts the new log's lines only.
+  EXPECT_EQ(summary_line(second.out), summary_line(expected.out)) << second.out;
 }
 
 // Standard input among named logs reads as the file it holds would.

@@ -43,6 +43,17 @@ inline std::string without_page_time(const std::string& page) {
   return std::regex_replace(page, generated, "TIME");
 }
 
+// A state file without its positions section, which names the logs read by the hashes
+// of their first bytes: two runs over the same lines in other files compare so.
+inline std::string without_positions(const std::string& state) {
+  const size_t head = state.find("\n# -positions- ");
+  if (head == std::string::npos) return state;
+  const std::string end = "# End Of Table - positions\n";
+  const size_t tail = state.find(end, head);
+  if (tail == std::string::npos) return state;
+  return state.substr(0, head + 1) + state.substr(tail + end.size());
+}
+
 struct run_result {
   int status = -1;  // exit status, or -1 when the program did not exit normally
   long max_rss_kb = 0;  // the program's peak resident memory

@@ -335,14 +335,14 @@ TEST(DriverRun, IncrementalState) {
   ASSERT_TRUE(dir.has("tallyvane.current"));
   const std::string state = dir.get("tallyvane.current");
 
-  // The same log again: everything is covered by the state, nothing is written.
+  // The same log again: it continues at the end the state keeps for it, nothing is
+  // read and nothing is written.
   std::filesystem::remove(dir.path("index.html"));
   std::filesystem::remove(dir.path("usage_0324.html"));
   const run_result second = dir.run(TALLYVANE_EN, {"-p", "-q", "-T", "access.log"});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.err, "");
-  EXPECT_TRUE(matches(second.out, summary("5 records \\(5 ignored\\) ", "in", "seconds")))
-      << second.out;
+  EXPECT_TRUE(matches(second.out, summary("0 records ", "in", "seconds"))) << second.out;
   EXPECT_FALSE(dir.has("index.html"));
   EXPECT_FALSE(dir.has("usage_0324.html"));
   EXPECT_EQ(dir.get("tallyvane.current"), state);
@@ -443,7 +443,8 @@ TEST(DriverRun, CrlfLogReadsLikeTheLfLog) {
     EXPECT_EQ(page(windows, "usage_0324.html"), page(plain, "usage_0324.html"));
     EXPECT_EQ(page(windows, "index.html"), page(plain, "index.html"));
     EXPECT_EQ(windows.get("tallyvane.hist"), plain.get("tallyvane.hist"));
-    EXPECT_EQ(windows.get("tallyvane.current"), plain.get("tallyvane.current"));
+    EXPECT_EQ(driver_e2e::without_positions(windows.get("tallyvane.current")),
+              driver_e2e::without_positions(plain.get("tallyvane.current")));
     EXPECT_EQ(windows.get("usage_0324.html").find("&quot;"), std::string::npos);
   }
 }

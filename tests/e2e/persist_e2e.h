@@ -159,10 +159,12 @@ inline std::string join(const std::vector<std::string>& lines, size_t begin, siz
 
 // A state file taken apart: the 99 fixed lines, then the entries of each section as
 // a sorted list (a restore reverses the order within a bucket, so only the set of
-// entries is fixed). `complete` says the file had every head and end line.
+// entries is fixed), and the lines of the positions section. `complete` says the file
+// had every head and end line.
 struct state_sections {
   std::vector<std::string> fixed;
   std::vector<std::vector<std::string>> tables;
+  std::vector<std::string> positions;
   bool complete = false;
 };
 
@@ -206,6 +208,12 @@ inline state_sections read_state(const std::string& text) {
     ++at;
     std::sort(entries.begin(), entries.end());
     state.tables.push_back(entries);
+  }
+  // The positions of the logs read, which name the files by their first bytes.
+  if (at < lines.size() && lines[at].rfind("# -positions- ", 0) == 0) {
+    while (at < lines.size() && lines[at] != "# End Of Table - positions\n") state.positions.push_back(lines[at++]);
+    if (at == lines.size()) return state;
+    ++at;
   }
   state.complete = at == lines.size();
   return state;

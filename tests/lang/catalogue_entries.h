@@ -76,6 +76,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_virtual_host_format", msg_virtual_host_format},
     {"msg_format_guess", msg_format_guess},
     {"msg_empty_log", msg_empty_log},
+    {"msg_log_named_twice", msg_log_named_twice},
     {"msg_usage", msg_usage},
     {"msg_usage_args", msg_usage_args},
     {"msg_title", msg_title},

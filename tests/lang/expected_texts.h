@@ -75,6 +75,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_format_guess", "Warning: Without a LogFormat the first lines are misread; they fit",
      "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu"},
     {"msg_empty_log", "Nothing to read in the log, nothing written", "Nichts im Protokoll zu lesen, nichts geschrieben"},
+    {"msg_log_named_twice", "Warning: Log named more than once, read once:", "Warnung: Protokolldatei mehrfach angegeben, einmal gelesen:"},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

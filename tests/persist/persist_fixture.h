@@ -21,6 +21,7 @@
 #include "lang/codes.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
+#include "stats/positions.h"
 #include "stats/tables.h"
 
 namespace persist_test {
@@ -28,6 +29,7 @@ namespace persist_test {
 inline void reset_store() {
   reset_month_model();
   clear_history();
+  positions_clear();
 }
 
 using test_support::read_file;

@@ -10,6 +10,7 @@
 
 #include "lang/catalogue.h"
 #include "persist/persist_fixture.h"
+#include "stats/positions.h"
 
 namespace persist_test {
 namespace {
@@ -280,7 +281,9 @@ TEST_F(StateTest, WritesTheExactLayout) {
       "# -agents- \n"
       "Lynx/2.8\n"
       "0 5\n"
-      "# End Of Table - agents\n";
+      "# End Of Table - agents\n"
+      "# -positions- 0\n"
+      "# End Of Table - positions\n";
   EXPECT_EQ(read_file("tallyvane.current"), want);
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
 }
@@ -497,11 +500,14 @@ TEST_F(StateTest, NamesThatLookLikeASectionEndReadBack) {
   EXPECT_EQ(after_restore, 1);
 }
 
+// A file of the layout before positions, whose agents may also end without their end
+// line: the month restores, and the run resumes by the time of the last record.
 TEST_F(StateTest, MissingEndOfTheAgentsIsAccepted) {
   populate_full_month();
   ASSERT_EQ(state_save(), 0);
   const std::vector<std::string> before = dump_store();
   std::vector<std::string> lines = file_lines("tallyvane.current");
+  lines.resize(find_line(lines, "# -positions- "));
   ASSERT_EQ(lines.back(), "# End Of Table - agents\n");
   lines.pop_back();
   write_file("tallyvane.current", join(lines));
@@ -509,6 +515,92 @@ TEST_F(StateTest, MissingEndOfTheAgentsIsAccepted) {
   EXPECT_EQ(state_restore(), 0);
   EXPECT_EQ(dump_store(), before);
   EXPECT_EQ(after_restore, 1);
+  EXPECT_FALSE(positions_restored);
+  EXPECT_EQ(known_position_count, 0);
+}
+
+TEST_F(StateTest, PositionsRoundTrip) {
+  populate_full_month();
+  const log_position entries[] = {{0x0123456789abcdefull, 4096, 9000000000000000000ull},
+                                  {0xfedcba9876543210ull, 1, 1}};
+  for (const log_position& e : entries) ASSERT_TRUE(position_append(e));
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> lines = file_lines("tallyvane.current");
+  const size_t head = find_line(lines, "# -positions- ");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(head), lines.end()),
+            (std::vector<std::string>{"# -positions- 2\n",
+                                      "0123456789abcdef 4096 9000000000000000000\n",
+                                      "fedcba9876543210 1 1\n", "# End Of Table - positions\n"}));
+  const std::vector<std::string> before = dump_store();
+  reset_store();
+  positions_clear();
+  EXPECT_EQ(state_restore(), 0);
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_TRUE(positions_restored);
+  ASSERT_EQ(known_position_count, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(known_positions[i].hash, entries[i].hash);
+    EXPECT_EQ(known_positions[i].hashed, entries[i].hashed);
+    EXPECT_EQ(known_positions[i].offset, entries[i].offset);
+  }
+}
+
+// The positions section is hostile input like the rest: a count beyond the limit or
+// unlike the lines that follow, numbers out of range or not whole, anything after the
+// section's end. Each is refused as a whole with error 13 and nothing restored.
+TEST_F(StateTest, DamagedPositionsAreRefused) {
+  populate_full_month();
+  ASSERT_TRUE(position_append({0x0123456789abcdefull, 4096, 5000}));
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> valid = file_lines("tallyvane.current");
+  const size_t head = find_line(valid, "# -positions- ");
+  const std::string entry = "0123456789abcdef 4096 5000\n";
+  const std::string limit_plus_one = "# -positions- " + std::to_string(position_limit + 1) + "\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> section;
+  } cases[] = {
+      {"no count", {"# -positions- \n", entry, "# End Of Table - positions\n"}},
+      {"count with a sign", {"# -positions- +1\n", entry, "# End Of Table - positions\n"}},
+      {"count with text", {"# -positions- 1 x\n", entry, "# End Of Table - positions\n"}},
+      {"count beyond the limit", {limit_plus_one, entry, "# End Of Table - positions\n"}},
+      {"fewer lines than counted", {"# -positions- 2\n", entry, "# End Of Table - positions\n"}},
+      {"more lines than counted", {"# -positions- 1\n", entry, entry, "# End Of Table - positions\n"}},
+      {"no end line", {"# -positions- 1\n", entry}},
+      {"text after the end", {"# -positions- 1\n", entry, "# End Of Table - positions\n", "x\n"}},
+      {"foreign section", {"# -something- 1\n"}},
+      {"short hash", {"# -positions- 1\n", "0123456789abcde 4096 5000\n", "# End Of Table - positions\n"}},
+      {"capital hex", {"# -positions- 1\n", "0123456789ABCDEF 4096 5000\n", "# End Of Table - positions\n"}},
+      {"hashed 0", {"# -positions- 1\n", "0123456789abcdef 0 5000\n", "# End Of Table - positions\n"}},
+      {"hashed beyond the prefix", {"# -positions- 1\n", "0123456789abcdef 4097 5000\n", "# End Of Table - positions\n"}},
+      {"offset 0", {"# -positions- 1\n", "0123456789abcdef 4096 0\n", "# End Of Table - positions\n"}},
+      {"offset beyond 2^63 - 1", {"# -positions- 1\n", "0123456789abcdef 4096 9223372036854775808\n", "# End Of Table - positions\n"}},
+      {"negative offset", {"# -positions- 1\n", "0123456789abcdef 4096 -5\n", "# End Of Table - positions\n"}},
+      {"trailing text", {"# -positions- 1\n", "0123456789abcdef 4096 5000 7\n", "# End Of Table - positions\n"}},
+      {"two blanks", {"# -positions- 1\n", "0123456789abcdef  4096 5000\n", "# End Of Table - positions\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines(valid.begin(), valid.begin() + static_cast<long>(head));
+    lines.insert(lines.end(), c.section.begin(), c.section.end());
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    EXPECT_EQ(state_restore(), 13);
+    EXPECT_EQ(total_hits, 0u);
+    EXPECT_EQ(clock_month, 0);
+    EXPECT_EQ(known_position_count, 0);
+    EXPECT_FALSE(positions_restored);
+  }
+  // The largest list restores.
+  std::vector<std::string> lines(valid.begin(), valid.begin() + static_cast<long>(head));
+  lines.push_back("# -positions- " + std::to_string(position_limit) + "\n");
+  for (int i = 0; i < position_limit; ++i) lines.push_back(entry);
+  lines.push_back("# End Of Table - positions\n");
+  write_file("tallyvane.current", join(lines));
+  reset_store();
+  EXPECT_EQ(state_restore(), 0);
+  EXPECT_EQ(known_position_count, position_limit);
+  EXPECT_TRUE(positions_restored);
 }
 
 TEST_F(StateTest, OverLongNamesAreCutToTheirLimits) {
@@ -560,7 +652,7 @@ TEST_F(StateTest, FailedSaveKeepsThePreviousFile) {
 
   // The next save that can be completed replaces it.
   EXPECT_EQ(state_save(), 0);
-  EXPECT_EQ(file_lines("tallyvane.current").back(), "# End Of Table - agents\n");
+  EXPECT_EQ(file_lines("tallyvane.current").back(), "# End Of Table - positions\n");
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
 }
 
@@ -581,7 +673,7 @@ TEST_F(StateTest, AStateThatDidNotRestoreIsKeptBeforeItIsReplaced) {
   std::filesystem::remove_all("tallyvane.current.damaged");
   EXPECT_EQ(state_save(), 0);
   EXPECT_EQ(read_file("tallyvane.current.damaged"), "damaged\n");
-  EXPECT_EQ(file_lines("tallyvane.current").back(), "# End Of Table - agents\n");
+  EXPECT_EQ(file_lines("tallyvane.current").back(), "# End Of Table - positions\n");
   // Only the file that failed is kept: the next save simply replaces the state.
   EXPECT_EQ(state_save(), 0);
   EXPECT_EQ(read_file("tallyvane.current.damaged"), "damaged\n");

@@ -70,6 +70,7 @@ const char msg_format_too_long[] = "zu viele Felder oder zu viel Text";
 const char msg_virtual_host_format[] = "Fehler: VirtualHost braucht ein LogFormat mit %v oder %V";
 const char msg_format_guess[] = "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu";
 const char msg_empty_log[] = "Nichts im Protokoll zu lesen, nichts geschrieben";
+const char msg_log_named_twice[] = "Warnung: Protokolldatei mehrfach angegeben, einmal gelesen:";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

@@ -69,6 +69,7 @@ const char msg_format_too_long[] = "too many fields or too much text";
 const char msg_virtual_host_format[] = "Error: VirtualHost needs a LogFormat with %v or %V";
 const char msg_format_guess[] = "Warning: Without a LogFormat the first lines are misread; they fit";
 const char msg_empty_log[] = "Nothing to read in the log, nothing written";
+const char msg_log_named_twice[] = "Warning: Log named more than once, read once:";
 
 // Usage text.
 const char msg_usage[] = "Usage";
