@@ -21,6 +21,7 @@
 #include "base/temp_dir.h"
 #include "intake/compressors.h"
 #include "intake/log_input.h"
+#include "intake/log_merge.h"
 #include "driver/settings_guard.h"
 
 namespace {
@@ -32,34 +33,44 @@ struct expected_line {
   parse_notes notes;
   record_prep prep;
   LogRecord rec{};
+  line_origin origin;  // merged lines: the line's log and its number there
 };
 
-// The line-by-line loop's view of the log.
-std::vector<expected_line> read_line_by_line(const char* path) {
+// The line-by-line loop's view of the open log, or of the merge when one is active.
+std::vector<expected_line> read_line_by_line() {
   std::vector<expected_line> lines;
-  if (!log_open(path)) return lines;
+  const bool merged = merge_active();
   static char buf[line_size];
-  while (const int length = log_read_line(buf, line_size)) {
+  line_origin origin;
+  const auto read = [&] {
+    return merged ? merge_read_line(buf, line_size, origin) : log_read_line(buf, line_size);
+  };
+  while (const int length = read()) {
     expected_line e;
+    e.origin = origin;
     if (length == line_size - 1) {
       e.overlong = true;
-      while (log_read_line(buf, line_size) == line_size - 1) {
-      }
+      if (merged)
+        merge_drop_rest(buf, line_size);
+      else
+        while (log_read_line(buf, line_size) == line_size - 1) {
+        }
     } else {
       e.shaped = parse_fields(buf, e.rec, e.notes) != 0;
       if (e.shaped)
         record_prepare(e.rec, e.prep);
       else
-        e.header = lines.empty() && std::strncmp(buf, "format=", 7) == 0;
+        e.header = (merged ? origin.line == 1 : lines.empty()) && std::strncmp(buf, "format=", 7) == 0;
     }
     lines.push_back(e);
   }
-  log_close();
   return lines;
 }
 
 void expect_same(const expected_line& e, const parsed_line& got, size_t n) {
   SCOPED_TRACE("line " + std::to_string(n + 1));
+  ASSERT_EQ(got.log, e.origin.log);
+  ASSERT_EQ(got.log_line, e.origin.line);
   ASSERT_EQ(got.overlong, e.overlong);
   if (e.overlong) return;
   ASSERT_EQ(got.shaped, e.shaped);
@@ -129,6 +140,8 @@ class ReadAhead : public ::testing::Test {
   }
   void TearDown() override {
     read_ahead_stop();
+    merge_stop();
+    log_close();
     std::remove(path_.c_str());
     ::rmdir(dir_.c_str());
   }
@@ -140,14 +153,39 @@ class ReadAhead : public ::testing::Test {
   }
   // Runs the log through both paths and compares line by line, within a time bound.
   void compare(int workers = 2) {
-    const watchdog bound(compare_seconds, ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                              std::string(", ") + std::to_string(workers) + " workers");
-    const std::vector<expected_line> expected = read_line_by_line(path_.c_str());
+    const watchdog bound(compare_seconds, test_name() + ", " + std::to_string(workers) + " workers");
     ASSERT_TRUE(log_open(path_.c_str()));
-    if (!read_ahead_start(workers)) {
-      log_close();
-      GTEST_SKIP() << "no second processor";
+    const std::vector<expected_line> expected = read_line_by_line();
+    log_close();
+    ASSERT_TRUE(log_open(path_.c_str()));
+    expect_read_ahead_gives(expected, workers);
+    log_close();
+  }
+  // The same for the merge of the logs.
+  void compare_merged(const std::vector<std::string>& logs, int workers) {
+    const watchdog bound(compare_seconds, test_name() + ", merged, " + std::to_string(workers) + " workers");
+    ASSERT_TRUE(start_merge(logs));
+    const std::vector<expected_line> expected = read_line_by_line();
+    merge_stop();
+    ASSERT_TRUE(start_merge(logs));
+    expect_read_ahead_gives(expected, workers);
+    merge_stop();
+  }
+  static std::string test_name() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  static bool start_merge(const std::vector<std::string>& logs) {
+    static const char* const name = "log";
+    std::vector<log_stream*> streams;
+    std::vector<const char*> names;
+    for (const std::string& log : logs) {
+      streams.push_back(log_stream_open_memory(log.data(), log.size()));
+      names.push_back(name);
     }
+    return merge_start(streams.data(), names.data(), static_cast<int>(streams.size()));
+  }
+  void expect_read_ahead_gives(const std::vector<expected_line>& expected, int workers) {
+    if (!read_ahead_start(workers)) GTEST_SKIP() << "no threads";
     size_t n = 0;
     while (parsed_line* got = read_ahead_next()) {
       ASSERT_LT(n, expected.size());
@@ -157,7 +195,6 @@ class ReadAhead : public ::testing::Test {
     }
     EXPECT_EQ(n, expected.size());
     read_ahead_stop();
-    log_close();
   }
   std::string dir_;
   std::string path_;
@@ -299,6 +336,29 @@ TEST_F(ReadAhead, LongStretchesWithoutANewlineAroundTheRingSize) {
     SCOPED_TRACE(std::to_string(workers) + " workers, gzip");
     write(compressors::gzip(good + std::string(static_cast<size_t>(ring + chunk), '\0') + "\n" + good));
     compare(workers);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Merged logs: "format=" on the first line of two of them (a header, ignored wherever
+// the merge puts it) and on later lines (bad lines; one the second line of the log that
+// starts with a record), among timed lines over many chunks, and an over-long line.
+TEST_F(ReadAhead, HeadersOfMergedLogs) {
+  const std::string header = "format=%h %l %u %t \"%r\" %>s %b\n";
+  std::vector<std::string> logs(3);
+  for (int i = 0; i < 6000; ++i) {
+    std::string& log = logs[static_cast<size_t>(i % 3)];
+    if (i < 3 && i != 1) log += header;
+    char date[40];
+    std::snprintf(date, sizeof date, "%02d/May/2015:%02d:%02d:00 +0000", 1 + i / 1440,
+                  i / 60 % 24, i % 60);
+    log += "h" + std::to_string(i % 3) + ".example.org - - [" + date +
+           "] \"GET /x HTTP/1.0\" 200 7 \"-\" \"a\"\n";
+    if (i == 1 || i == 3003) log += header;
+    if (i == 3000) log += std::string(3 * line_size, 'o') + "\n";
+  }
+  for (const int workers : {1, read_ahead_max_workers}) {
+    compare_merged(logs, workers);
     if (HasFatalFailure()) return;
   }
 }
