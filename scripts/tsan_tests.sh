@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the threaded code's tests with ThreadSanitizer (-DTALLYVANE_TSAN=ON) in
+# build-tsan and runs them with ctest: the read-ahead's own tests (over-long lines at a
+# chunk's edge, stretches without a newline around the ring's size on every number of
+# workers, merged logs), the whole runs that compare the two read loops, and the
+# threaded merges. A report fails its test (the sanitizer's exit status, or a run's
+# console that differs from the line-by-line run's).
+#
+#   scripts/tsan_tests.sh
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+cpus=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYVANE_TSAN=ON -DTALLYVANE_TESTS=ON >/dev/null
+cmake --build build-tsan --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$cpus}" --target test_intake test_e2e
+
+TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
+export TSAN_OPTIONS
+# The sanitizer's shadow memory needs the classic address layout; kernels that
+# randomise mappings over more bits break it, so the tests run without randomisation
+# where setarch can turn it off.
+norandom=
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
+$norandom ctest --test-dir build-tsan --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$cpus}" \
+  -R '^(ReadAhead|ReadPaths|DriverMerge)\.'
