@@ -53,7 +53,7 @@ const char* guess_log_preset(const char* name) {
   while (lines < format_guess_lines) {
     const int n = log_stream_read_line(*log.s, line, line_size);
     if (n == 0) break;
-    if (n >= line_size - 1) {
+    if (log_read_full(line, n, line_size)) {
       // An over-long line is bad for every reader: not counted.
       log_stream_drop_rest(*log.s, line, line_size);
       continue;

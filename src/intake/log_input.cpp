@@ -460,7 +460,7 @@ size_t read_block(log_stream& in, char* buf, size_t room) {
 
 void drop_rest(log_stream& in, char* buf, int max, void (*echo)(const char* text, bool last)) {
   while (const int length = read_line(in, buf, max)) {
-    const bool last = length < max - 1;
+    const bool last = !log_read_full(buf, length, max);
     if (echo != nullptr) echo(buf, last);
     if (last) return;
   }

@@ -21,10 +21,17 @@ bool log_open_memory(const void* bytes, size_t size);
 // out, NUL bytes of the line included; 0 at the end of the input.
 int log_read_line(char* buf, int max);
 
-// After a read that filled its buffer (max - 1 characters): reads the rest of that line
-// through buf, up to and including its end of line, and drops it. echo, when set, is
-// given each dropped read and whether it ended the line. A read is full by its count
-// of characters: NUL bytes in the line do not shorten it.
+// true when a read of length characters into buf (size max) stopped inside its line: it
+// took max - 1 characters and the last of them is no end of line. A read that fills
+// the buffer with its end of line is a whole line. A read is full by its count of
+// characters: NUL bytes in the line do not shorten it.
+inline bool log_read_full(const char* buf, int length, int max) {
+  return length > 0 && length == max - 1 && buf[length - 1] != '\n';
+}
+
+// After a full read (log_read_full): reads the rest of that line through buf, up to and
+// including its end of line, and drops it. echo, when set, is given each dropped read
+// and whether it ended the line.
 void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last) = nullptr);
 
 // The next bytes of the log's text, up to room of them, into buf, cut anywhere (the

@@ -132,7 +132,7 @@ void read_head(merge_state& m, int log, int max) {
   h.length = log_stream_read_line(*h.stream, h.text, max);
   if (h.length == 0) return;
   ++h.line_no;
-  if (h.length == max - 1)
+  if (log_read_full(h.text, h.length, max))
     h.rest_pending = true;
   else
     h.timed = line_key(m, h.text, h.key);

@@ -261,7 +261,7 @@ bool fill_lines(chunk& c) {
     const int length = merge_read_line(text, line_size, origin);
     if (length == 0) return true;
     ring_line& out = *new (&c.line(c.count++)) ring_line;
-    out.overlong = length == line_size - 1;
+    out.overlong = log_read_full(text, length, line_size);
     out.text_at = used;
     // Only the first line of its own log can be a header.
     out.header = origin.line == 1;
@@ -279,7 +279,7 @@ bool fill_lines(chunk& c) {
 struct text_read {
   int take;   // its bytes
   bool crlf;  // it ends in a carriage return and newline: the line drops the CR
-  bool full;  // it fills a whole line buffer: an over-long line, or the rest of one
+  bool full;  // it fills a line buffer before its line's end: an over-long line, or part of one
 };
 
 text_read next_read(const char* text, int at, int cut) {
@@ -287,7 +287,7 @@ text_read next_read(const char* text, int at, int cut) {
   const void* newline = std::memchr(text + at, '\n', static_cast<size_t>(take));
   if (newline != nullptr) take = static_cast<int>(static_cast<const char*>(newline) - (text + at)) + 1;
   const bool crlf = take >= 2 && text[at + take - 1] == '\n' && text[at + take - 2] == '\r';
-  return {take, crlf, (crlf ? take - 1 : take) == line_size - 1};
+  return {take, crlf, take == line_size - 1 && text[at + take - 1] != '\n'};
 }
 
 // The read made the line log_read_line hands out, in place where it can be: a CRLF read

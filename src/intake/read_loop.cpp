@@ -60,7 +60,7 @@ read_counts read_lines(const Watch& watch) {
                                    : log_read_line(line_buffer, line_size)) {
     ++counts.read;
 
-    if (length == line_size - 1) {
+    if (log_read_full(line_buffer, length, line_size)) {
       ++counts.bad;
       console_error("%s", msg_oversized_record);
       if (Debug)

@@ -2,8 +2,8 @@
 // in log order, with the count of their outcomes. Line by line (parse_line and
 // record_step on the main thread), or with the lines parsed ahead on worker threads
 // (read_ahead, then record_account); both print the same messages and give the same
-// statistics and counts. An over-long line (one that fills a whole read) is one bad
-// record; the reads that continue it are dropped.
+// statistics and counts. An over-long line (one that fills a whole read before its end
+// of line) is one bad record; the reads that continue it are dropped.
 #pragma once
 
 #include "intake/parser.h"

@@ -42,7 +42,7 @@ const char continuation[] = "continuation of the long line\n";
 // A log with every kind of line the read loop treats on its own.
 struct mixed_log {
   std::string text;
-  std::string long_a = std::string(4094, 'a') + "\n";  // fills one read exactly
+  std::string long_a = std::string(4095, 'a');  // fills one read; continuation is its rest
   std::string long_b = std::string(5000, 'b') + "\n";  // one full read and a rest
   std::string long_c = std::string(4200, 'c');         // last line, no end of line
 

@@ -222,25 +222,31 @@ TEST(LogInput, MemoryReadsLikeTheFile) {
   }
 }
 
+// The rest ends with its first read that is not full: one that holds its end of line,
+// even when that read fills the buffer.
 TEST(LogInput, DropRestReadsToTheEndOfTheLine) {
-  const std::string rest(9000, 'r');
-  const std::string text = std::string(99, 'a') + rest + "\nnext\n";
-  ASSERT_TRUE(log_open_memory(text.data(), text.size()));
-  char buf[100];
-  ASSERT_EQ(log_read_line(buf, sizeof buf), 99);
-  static std::string echoed;
-  static int ends;
-  echoed.clear();
-  ends = 0;
-  log_drop_rest(buf, sizeof buf, [](const char* t, bool last) {
-    echoed += t;
-    ends += last ? 1 : 0;
-  });
-  EXPECT_EQ(echoed, rest + "\n");
-  EXPECT_EQ(ends, 1);
-  ASSERT_EQ(log_read_line(buf, sizeof buf), 5);
-  EXPECT_STREQ(buf, "next\n");
-  log_close();
+  for (const size_t length : {size_t{98}, size_t{99 * 90 - 1}, size_t{9000}}) {
+    SCOPED_TRACE(length);
+    const std::string rest(length, 'r');
+    const std::string text = std::string(99, 'a') + rest + "\nnext\n";
+    ASSERT_TRUE(log_open_memory(text.data(), text.size()));
+    char buf[100];
+    ASSERT_EQ(log_read_line(buf, sizeof buf), 99);
+    EXPECT_TRUE(log_read_full(buf, 99, sizeof buf));
+    static std::string echoed;
+    static int ends;
+    echoed.clear();
+    ends = 0;
+    log_drop_rest(buf, sizeof buf, [](const char* t, bool last) {
+      echoed += t;
+      ends += last ? 1 : 0;
+    });
+    EXPECT_EQ(echoed, rest + "\n");
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(log_read_line(buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "next\n");
+    log_close();
+  }
 }
 
 // Every format, in two streams (members, frames) one after the other, the second

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -39,7 +41,7 @@ std::vector<std::string> merged(const std::vector<std::string>& logs, bool drop 
   while (const int length = merge_read_line(buf, line_size, origin)) {
     std::string text(buf);
     const size_t blank = text.find(' ');
-    const bool overlong = length == line_size - 1;
+    const bool overlong = log_read_full(buf, length, line_size);
     std::string shown = overlong ? "=long" : (text.find('[') != std::string::npos && blank != std::string::npos)
                                                   ? text.substr(0, blank)
                                                   : "=" + text.substr(0, text.find('\n'));
@@ -92,6 +94,48 @@ TEST(LogMerge, Order) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(merged(c.logs), c.expected);
+  }
+}
+
+// Many logs, so that the heap is several levels deep: random times with many ties, each
+// log in time order, lines of every length up to the longest whole read among them.
+// The merge is the stable sort of all lines by time, then log, then line.
+TEST(LogMerge, ManyLogsInTimeOrder) {
+  std::mt19937 random(27);
+  for (const int count : {8, 9, 13, 31}) {
+    SCOPED_TRACE(count);
+    struct placed {
+      int time, log, line;
+      std::string host;
+    };
+    std::vector<placed> all;
+    std::vector<std::string> logs(static_cast<size_t>(count));
+    for (int log = 0; log < count; ++log) {
+      int time = static_cast<int>(random() % 40);
+      const int lines = static_cast<int>(random() % 30);
+      for (int n = 1; n <= lines; ++n) {
+        time += static_cast<int>(random() % 3);
+        char date[40];
+        std::snprintf(date, sizeof date, "08/May/2025:07:%02d:%02d +0000", time / 60, time % 60);
+        const std::string host = "h" + std::to_string(log) + "-" + std::to_string(n);
+        std::string text = line(host.c_str(), date);
+        // Some lines stretched by their URL to 4,093 or 4,094 characters before the LF.
+        const size_t lengths[] = {4093, 4094};
+        if (random() % 4 == 0) {
+          const size_t length = lengths[random() % 2];
+          text.insert(text.find(" HTTP"), std::string(length - (text.size() - 1), 'u'));
+        }
+        logs[static_cast<size_t>(log)] += text;
+        all.push_back({time, log, n, host});
+      }
+    }
+    std::stable_sort(all.begin(), all.end(), [](const placed& a, const placed& b) {
+      return a.time != b.time ? a.time < b.time : a.log < b.log;
+    });
+    std::vector<std::string> expected;
+    for (const placed& p : all)
+      expected.push_back(std::to_string(p.log) + ":" + std::to_string(p.line) + " " + p.host);
+    EXPECT_EQ(merged(logs), expected);
   }
 }
 

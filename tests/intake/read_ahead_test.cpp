@@ -48,13 +48,12 @@ std::vector<expected_line> read_line_by_line() {
   while (const int length = read()) {
     expected_line e;
     e.origin = origin;
-    if (length == line_size - 1) {
+    if (log_read_full(buf, length, line_size)) {
       e.overlong = true;
       if (merged)
         merge_drop_rest(buf, line_size);
       else
-        while (log_read_line(buf, line_size) == line_size - 1) {
-        }
+        log_drop_rest(buf, line_size);
     } else {
       e.shaped = parse_fields(buf, e.rec, e.notes) != 0;
       if (e.shaped)

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/settings.h"
 #include "driver/settings_guard.h"
 #include "intake/log_input.h"
+#include "intake/log_merge.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 
@@ -127,6 +131,101 @@ TEST(ReadLoop, DebugReadsLineByLineAndShowsTheDroppedRest) {
   EXPECT_EQ(r.counts.bad, 1u);
   EXPECT_EQ(r.hits, 1u);
   EXPECT_NE(r.err.find(std::string(line_size - 1, 'a') + rest + "\n"), std::string::npos);
+}
+
+// A read that fills the buffer with its end of line is a whole line, and a line that
+// fills it before its end of line is over-long and ends with its first short read: in
+// neither case is the next line lost, in either loop.
+TEST(ReadLoop, LinesAroundTheReadSize) {
+  settings_guard settings;
+  verbosity = 1;
+  const std::string head = line("h.example", "01/May/2015:10:00:00", "/long");
+  const std::string next = line("next.example", "01/May/2015:10:00:01", "/");
+  // head with its referrer stretched so that the line holds n characters before its end.
+  const auto shaped = [&head](size_t n) {
+    const size_t cut = head.find("\"-\"") + 1;
+    return head.substr(0, cut) + std::string(n - (head.size() - 1), 'r') +
+           head.substr(cut, head.size() - 1 - cut);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    unsigned long hits, bad;
+  } cases[] = {
+      {"4,093 characters and LF", shaped(4093) + "\n", 2, 0},
+      {"4,094 characters and LF fill the read", shaped(4094) + "\n", 2, 0},
+      {"4,093 characters and CRLF fill the read", shaped(4093) + "\r\n", 2, 0},
+      {"4,094 characters and CRLF: the CR fills it", shaped(4094) + "\r\n", 1, 1},
+      {"4,095 characters and LF: the LF is the rest", shaped(4095) + "\n", 1, 1},
+      {"a rest that fills a read with its LF", shaped(4095) + std::string(4094, 'z') + "\n", 1, 1},
+  };
+  for (const auto& c : cases) {
+    for (int workers : {0, 1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+      const loop_run r = run_loop(c.text + next, workers, false);
+      EXPECT_EQ(r.counts.read, 2u);
+      EXPECT_EQ(r.counts.bad, c.bad);
+      EXPECT_EQ(r.hits, c.hits);
+    }
+  }
+}
+
+// Nine logs merged (a heap three levels deep), with lines of 4,093 and 4,094 characters
+// and over-long ones among them: both loops take the records in the merge's order and
+// count alike; the parsed-ahead loop takes the lines whole from the merge.
+TEST(ReadLoop, MergedLogsInBothLoops) {
+  settings_guard settings;
+  verbosity = 1;
+  std::vector<std::string> logs(9);
+  struct timed {
+    int time;
+    size_t log;
+    std::string host;
+  };
+  std::vector<timed> records;
+  for (size_t log = 0; log < logs.size(); ++log) {
+    for (int n = 0; n < 400; ++n) {
+      const int time = 2 * n + static_cast<int>(log % 4);
+      char date[32];
+      std::snprintf(date, sizeof date, "01/May/2015:10:%02d:%02d", time / 60, time % 60);
+      const std::string host = "h" + std::to_string(log) + "-" + std::to_string(n);
+      std::string text = line(host, date, "/p");
+      if (n % 50 == 7) text.insert(text.find(" HTTP"), std::string(4093 - (text.size() - 1), 'u'));
+      if (n % 50 == 8) text.insert(text.find(" HTTP"), std::string(4094 - (text.size() - 1), 'u'));
+      if (n % 50 == 9) text = std::string(5000, 'o') + "\n";
+      logs[log] += text;
+      if (n % 50 != 9) records.push_back({time, log, host});
+    }
+  }
+  std::stable_sort(records.begin(), records.end(), [](const timed& a, const timed& b) {
+    return a.time != b.time ? a.time < b.time : a.log < b.log;
+  });
+  std::vector<std::string> expected;
+  for (const timed& r : records) expected.push_back(r.host);
+  static std::vector<std::string> order;
+  for (int workers : {0, 1, 3}) {
+    SCOPED_TRACE(workers);
+    start_month();
+    std::vector<log_stream*> streams;
+    std::vector<const char*> names;
+    for (const std::string& log : logs) {
+      streams.push_back(log_stream_open_memory(log.data(), log.size()));
+      names.push_back("log");
+    }
+    ASSERT_TRUE(merge_start(streams.data(), names.data(), static_cast<int>(streams.size())));
+    order.clear();
+    read_watch watch;
+    watch.after_record = [](const LogRecord& rec, record_outcome) { order.push_back(rec.host); };
+    ::testing::internal::CaptureStderr();
+    const read_counts counts = read_log(workers, watch);
+    (void)::testing::internal::GetCapturedStderr();
+    merge_stop();
+    EXPECT_EQ(counts.read, 9u * 400u);
+    EXPECT_EQ(counts.bad, 9u * 8u);
+    EXPECT_EQ(total_hits, expected.size());
+    EXPECT_TRUE(order == expected);
+    start_month();
+  }
 }
 
 }  // namespace
