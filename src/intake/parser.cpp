@@ -15,6 +15,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "intake/log_format.h"
+#include "intake/line_warnings.h"
 #include "lang/catalogue.h"
 
 char line_buffer[line_size];
@@ -76,10 +77,10 @@ inline unsigned quote_mask(const char* p) {
 }
 #endif
 
-// Prints a truncation warning; with Debug the whole field follows, taken from the
-// split line (it ends at its NUL).
-void truncation_warning(const char* message, const char* line, int field_start) {
-  console_error("%s", message);
+// Prints a truncation warning (unless it is only counted); with Debug the whole field
+// follows, taken from the split line (it ends at its NUL).
+void truncation_warning(warning_kind kind, const char* message, const char* line, int field_start) {
+  if (!line_warning(kind, message)) return;
   if (Debug)
     console_error(": %s\n", line + field_start);
   else
@@ -292,8 +293,10 @@ int parse_line() {
 void print_parse_notes(const parse_notes& notes, const char* line) {
   const char* const messages[4] = {msg_trunc_host, msg_trunc_date, msg_trunc_request,
                                    msg_trunc_referrer};
+  constexpr warning_kind kinds[4] = {warning_kind::cut_host, warning_kind::cut_date,
+                                     warning_kind::cut_request, warning_kind::cut_referrer};
   for (int f = 0; f < 4; ++f) {
-    if (notes.truncated & (1u << f)) truncation_warning(messages[f], line, notes.start[f]);
+    if (notes.truncated & (1u << f)) truncation_warning(kinds[f], messages[f], line, notes.start[f]);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/console.h"
 #include "base/settings.h"
+#include "intake/line_warnings.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "intake/read_ahead.h"
@@ -37,14 +38,10 @@ void count_outcome(read_counts& counts, record_outcome outcome) {
 // With Debug, the dropped rest of an over-long line is shown as it is read.
 void echo_dropped(const char* text, bool last) { console_error(last ? "%s\n" : "%s", text); }
 
-// A bad record: numbered by the running count of records, or with several logs by its
-// log's name and its line number there. With Debug the line follows.
-void bad_record_message(unsigned long number, const line_origin* origin, const char* shown) {
-  if (origin != nullptr)
-    console_error("%s (%s, %s %lu)", msg_bad_record, merge_log_name(origin->log), msg_log_line,
-                  origin->line);
-  else
-    console_error("%s (%lu)", msg_bad_record, number);
+// A bad record, with its log's name and its line number there (line_place). With Debug
+// the line follows.
+void bad_record_message(const char* shown) {
+  if (!line_warning(warning_kind::bad_record, msg_bad_record)) return;
   if (shown != nullptr)
     console_error(":\n%s\n", shown);
   else
@@ -59,14 +56,19 @@ read_counts read_lines(const Watch& watch) {
   while (const int length = merged ? merge_read_line(line_buffer, line_size, origin)
                                    : log_read_line(line_buffer, line_size)) {
     ++counts.read;
+    if (merged)
+      line_place = warning_place{origin.log, origin.line};
+    else
+      line_place.line = counts.read;
 
     if (log_read_full(line_buffer, length, line_size)) {
       ++counts.bad;
-      console_error("%s", msg_oversized_record);
-      if (Debug)
-        console_error(":\n%s", line_buffer);
-      else
-        console_error("\n");
+      if (line_warning(warning_kind::oversized, msg_oversized_record)) {
+        if (Debug)
+          console_error(":\n%s", line_buffer);
+        else
+          console_error("\n");
+      }
       if (merged)
         merge_drop_rest(line_buffer, line_size, Debug ? echo_dropped : nullptr);
       else
@@ -81,13 +83,12 @@ read_counts read_lines(const Watch& watch) {
     const int shaped = parse_line();
     watch.parsed(log_record);
     if (!shaped) {
-      const unsigned long number = merged ? origin.line : counts.read;
-      if (number == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
+      if (line_place.line == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
         ++counts.ignored;
         console_info("%s\n", msg_header_record);
       } else {
         ++counts.bad;
-        bad_record_message(counts.read, merged ? &origin : nullptr, Debug ? line_copy : nullptr);
+        bad_record_message(Debug ? line_copy : nullptr);
       }
       continue;
     }
@@ -108,10 +109,11 @@ read_counts read_lines_ahead(const Watch& watch) {
   line_origin origin;
   while (parsed_line* line = read_ahead_next()) {
     ++counts.read;
+    line_place = merged ? warning_place{line->log, line->log_line} : warning_place{0, counts.read};
 
     if (line->overlong) {
       ++counts.bad;
-      console_error("%s\n", msg_oversized_record);
+      if (line_warning(warning_kind::oversized, msg_oversized_record)) console_error("\n");
       continue;
     }
 
@@ -123,9 +125,7 @@ read_counts read_lines_ahead(const Watch& watch) {
         console_info("%s\n", msg_header_record);
       } else {
         ++counts.bad;
-        origin.log = line->log;
-        origin.line = line->log_line;
-        bad_record_message(counts.read, merged ? &origin : nullptr, nullptr);
+        bad_record_message(nullptr);
       }
       continue;
     }
@@ -139,10 +139,20 @@ read_counts read_lines_ahead(const Watch& watch) {
 }
 
 template <typename Watch>
-read_counts read_with(int workers, const Watch& watch) {
+read_counts read_lines_with(int workers, const Watch& watch) {
   if (!Debug && workers > 0 && read_ahead_start(workers)) return read_lines_ahead(watch);
   if (merge_active()) return read_lines<true>(watch);
   return read_lines<false>(watch);
+}
+
+// The line warnings carry their places while the read lasts, and end with the count of
+// those not shown.
+template <typename Watch>
+read_counts read_with(int workers, const Watch& watch) {
+  warnings_begin();
+  const read_counts counts = read_lines_with(workers, watch);
+  warnings_end();
+  return counts;
 }
 
 }  // namespace

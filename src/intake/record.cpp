@@ -15,6 +15,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "intake/agent.h"
+#include "intake/line_warnings.h"
 #include "intake/parser.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
@@ -753,7 +754,7 @@ inline void set_clock(const record_date& t) {
 
 // A record with an unusable date changes nothing but the message.
 record_outcome reject_bad_date() {
-  console_error("%s", msg_bad_date);
+  if (!line_warning(warning_kind::bad_date, msg_bad_date)) return record_bad_date;
   if (Debug)
     console_error(":\n%s\n", line_copy);
   else

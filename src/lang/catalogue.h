@@ -74,6 +74,17 @@ extern const char msg_virtual_host_format[];
 extern const char msg_format_guess[];  // no LogFormat, but a preset reads the first lines
 extern const char msg_empty_log[];     // -p over logs without a line: nothing to do
 extern const char msg_log_named_twice[];  // a log whose text is that of one named before it
+// The end line of the line warnings not shown: the lead, then a count and the words
+// of each kind (over-long lines, cut host, date, request and referrer fields, bad
+// records, bad dates).
+extern const char msg_warnings_not_shown[];
+extern const char msg_more_oversized[];
+extern const char msg_more_cut_hosts[];
+extern const char msg_more_cut_dates[];
+extern const char msg_more_cut_requests[];
+extern const char msg_more_cut_referrers[];
+extern const char msg_more_bad_records[];
+extern const char msg_more_bad_dates[];
 
 // Usage text.
 extern const char msg_usage[];

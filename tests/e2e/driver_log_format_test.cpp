@@ -198,7 +198,7 @@ TEST(LogFormatRun, LineThatDoesNotMatchIsABadRecord) {
   const std::string mixed = lines[0] + "\n" + as_common(lines[1]) + "\n" + lines[2] + "\n";
   const run_output got = run_on(TALLYVANE_EN, mixed, "LogFormat combined\n", {"-q", "-T"});
   EXPECT_EQ(got.result.status, 0);
-  EXPECT_EQ(got.result.err, "Skipping bad record (2)\n");
+  EXPECT_EQ(got.result.err, "Skipping bad record (access.log, line 2)\n");
   EXPECT_NE(got.result.out.find("3 records (1 bad)"), std::string::npos) << got.result.out;
 }
 
@@ -215,7 +215,9 @@ TEST(LogFormatRun, DaysThatDoNotExistAreBadDates) {
     SCOPED_TRACE(conf);
     const run_output got = run_on(TALLYVANE_EN, log, conf, {"-q"});
     EXPECT_EQ(got.result.status, 0);
-    EXPECT_EQ(got.result.err, "Error: Skipping record (bad date)\nError: Skipping record (bad date)\n");
+    EXPECT_EQ(got.result.err,
+              "Error: Skipping record (bad date) (access.log, line 2)\n"
+              "Error: Skipping record (bad date) (access.log, line 4)\n");
     ASSERT_FALSE(got.files.empty());
     const auto history = std::find(got.files.begin(), got.files.end(), "tallyvane.hist");
     ASSERT_NE(history, got.files.end());

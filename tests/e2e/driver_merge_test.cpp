@@ -307,4 +307,30 @@ TEST(DriverMerge, FailingLogWritesNothing) {
   }
 }
 
+// Each log shows the first ten of a kind of its own; the end line counts the rest of
+// all logs together.
+TEST(DriverMerge, EachLogShowsTenOfAKind) {
+  const long start = may_28();
+  std::string first, second;
+  std::string shown[2];
+  for (int i = 1; i <= 12; ++i) {
+    first += "no shape\n";
+    second += "no shape\n";
+    if (i <= 10) {
+      shown[0] += "Skipping bad record (first.log, line " + std::to_string(i) + ")\n";
+      shown[1] += "Skipping bad record (second.log, line " + std::to_string(i) + ")\n";
+    }
+  }
+  first += hit(start, 1).text;
+  second += hit(start + 5, 2).text;
+  run_dir dir;
+  dir.put("first.log", first);
+  dir.put("second.log", second);
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "first.log", "second.log"});
+  EXPECT_EQ(r.status, 0);
+  // Lines without a time go out at the head of their logs, the first log's first.
+  EXPECT_EQ(r.err, shown[0] + shown[1] +
+                       "Warning: Not shown beyond the first ten of each kind in a log (-d shows all): 4 bad records\n");
+}
+
 }  // namespace

@@ -68,12 +68,12 @@ TEST(DriverRun, EveryKindOfLine) {
   const run_result r = dir.run(TALLYVANE_EN, {"-q", "-T", "mixed.log"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "Skipping bad record (3)\n"
-            "Error: Skipping oversized log record\n"
-            "Skipping bad record (5)\n"
-            "Error: Skipping oversized log record\n"
-            "Error: Skipping record (bad date)\n"
-            "Error: Skipping oversized log record\n");
+            "Skipping bad record (mixed.log, line 3)\n"
+            "Error: Skipping oversized log record (mixed.log, line 4)\n"
+            "Skipping bad record (mixed.log, line 5)\n"
+            "Error: Skipping oversized log record (mixed.log, line 7)\n"
+            "Error: Skipping record (bad date) (mixed.log, line 8)\n"
+            "Error: Skipping oversized log record (mixed.log, line 11)\n");
   EXPECT_TRUE(matches(r.out, summary("11 records \\(2 ignored, 6 bad\\) ", "in", "seconds")))
       << r.out;
   EXPECT_TRUE(dir.has("index.html"));
@@ -88,13 +88,13 @@ TEST(DriverRun, DebugEchoesTheLines) {
   const run_result r = dir.run(TALLYVANE_EN, {"-dq", "mixed.log"});
   EXPECT_EQ(r.status, 0);
   const std::string expected =
-      std::string("Skipping bad record (3):\n") + not_a_line + "\n" +
-      "Error: Skipping oversized log record:\n" + log.long_a + continuation + "\n" +
-      "Skipping bad record (5):\n" + header + "\n" +
-      "Error: Skipping oversized log record:\n" + log.long_b.substr(0, 4095) +
+      std::string("Skipping bad record (mixed.log, line 3):\n") + not_a_line + "\n" +
+      "Error: Skipping oversized log record (mixed.log, line 4):\n" + log.long_a + continuation + "\n" +
+      "Skipping bad record (mixed.log, line 5):\n" + header + "\n" +
+      "Error: Skipping oversized log record (mixed.log, line 7):\n" + log.long_b.substr(0, 4095) +
       log.long_b.substr(4095) + "\n" +
-      "Error: Skipping record (bad date):\n" + bad_date + "\n" +
-      "Error: Skipping oversized log record:\n" + log.long_c.substr(0, 4095) +
+      "Error: Skipping record (bad date) (mixed.log, line 8):\n" + bad_date + "\n" +
+      "Error: Skipping oversized log record (mixed.log, line 11):\n" + log.long_c.substr(0, 4095) +
       log.long_c.substr(4095) + "\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(r.out, "");  // neither -T nor level 2
@@ -147,7 +147,7 @@ TEST(DriverRun, OverlongLineWithNulBytes) {
   dir.put("nul.log", std::string(good_1) + long_line + "\n" + good_2);
   const run_result r = dir.run(TALLYVANE_EN, {"-q", "-T", "nul.log"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "Error: Skipping oversized log record\n");
+  EXPECT_EQ(r.err, "Error: Skipping oversized log record (nul.log, line 2)\n");
   EXPECT_TRUE(matches(r.out, summary("3 records \\(1 bad\\) ", "in", "seconds"))) << r.out;
 }
 
@@ -158,12 +158,12 @@ TEST(DriverRun, GermanWords) {
   const run_result r = dir.run(TALLYVANE_DE, {"-q", "-T", "mixed.log"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "\xdc" "berspringe ung\xfcltigen Eintrag. (3)\n"
-            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag\n"
-            "\xdc" "berspringe ung\xfcltigen Eintrag. (5)\n"
-            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag\n"
-            "Fehler: Ignoriere Eintrag (Datum ung\xfcltig).\n"
-            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag\n");
+            "\xdc" "berspringe ung\xfcltigen Eintrag. (mixed.log, Zeile 3)\n"
+            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag (mixed.log, Zeile 4)\n"
+            "\xdc" "berspringe ung\xfcltigen Eintrag. (mixed.log, Zeile 5)\n"
+            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag (mixed.log, Zeile 7)\n"
+            "Fehler: Ignoriere Eintrag (Datum ung\xfcltig). (mixed.log, Zeile 8)\n"
+            "Fehler: \xdc" "berspringe \xfc" "berlangen Eintrag (mixed.log, Zeile 11)\n");
   EXPECT_TRUE(matches(r.out, summary("11 Eintr\xe4ge \\(2 ignoriert, 6 ung\xfcltig\\) ", "in",
                                      "Sekunden")))
       << r.out;
@@ -243,7 +243,7 @@ TEST(DriverRun, NoValidRecords) {
       {"only a header", TALLYVANE_EN, header, {"-q"}, "No valid records found!\n", ""},
       {"only bad lines", TALLYVANE_EN, std::string(not_a_line) + bad_date, {"-q", "-p"},
        "No valid records found!\n",
-       "Skipping bad record (1)\nError: Skipping record (bad date)\n"},
+       "Skipping bad record (access.log, line 1)\nError: Skipping record (bad date) (access.log, line 2)\n"},
       {"German", TALLYVANE_DE, "", {"-q"}, "Keine g\xfcltigen Eintr\xe4ge gefunden!\n", ""},
   };
   for (const auto& c : cases) {
@@ -496,5 +496,5 @@ TEST(DriverRun, LongSiteGroupWarnsInItsPlace) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "[new_hnode] Warning: String exceeds storage size\n"
-            "Skipping bad record (2)\n");
+            "Skipping bad record (group.log, line 2)\n");
 }

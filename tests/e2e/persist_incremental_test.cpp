@@ -147,8 +147,9 @@ TEST(PersistIncremental, ANegativeMinuteIsABadDateAndTheStateReadsBack) {
   write_file(logs / "second.log", line("08:00:00"));
   run_result first = run_program(out.path, {"-q", "-p", logs / "first.log"});
   EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.err,
-            "Error: Skipping record (bad date)\nError: Skipping record (bad date)\n");
+  const std::string place = " (" + (logs / "first.log") + ", line ";
+  EXPECT_EQ(first.err, "Error: Skipping record (bad date)" + place + "2)\n" +
+                           "Error: Skipping record (bad date)" + place + "3)\n");
   run_result second = run_program(out.path, {"-q", "-p", logs / "second.log"});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.err, "");  // the state of the first run restored

@@ -91,7 +91,8 @@ TEST(ReadLoop, BothLoopsCountAndPrintAlike) {
   EXPECT_EQ(by_line.counts.bad, 3u);      // over-long, no shape, bad date
   EXPECT_EQ(by_line.hits, 3001u);
   EXPECT_EQ(by_line.sites, 701u);
-  EXPECT_NE(by_line.err.find("(3003)"), std::string::npos) << "the bad record's line number";
+  EXPECT_NE(by_line.err.find("Skipping bad record (STDIN, line 3003)"), std::string::npos)
+      << "the bad record's line number";
   for (int workers : {1, 3}) {
     for (bool watched : {false, true}) {
       SCOPED_TRACE(std::to_string(workers) + (watched ? " watched" : ""));
@@ -115,6 +116,49 @@ TEST(ReadLoop, BothLoopsCountAndPrintAlike) {
   const loop_run watched_line = run_loop(log, 0, true);
   EXPECT_EQ(watched_line.watched_parses, 3005u);
   EXPECT_EQ(watched_line.watched_records, 3003u);
+}
+
+// Of each kind of line message, the first ten are shown with their place; the rest are
+// counted into one line at the end, the same on both loops. With Debug all are shown.
+TEST(ReadLoop, WarningsBeyondTheFirstTenOfAKindAreCounted) {
+  settings_guard settings;
+  verbosity = 1;
+  std::string log;
+  std::string shown;
+  int requests = 0, records = 0;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string place = " (STDIN, line " + std::to_string(i) + ")";
+    if (i % 3 == 0) {
+      log += "no shape\n";
+      if (++records <= 10) shown += "Skipping bad record" + place + "\n";
+    } else {
+      log += line("h.example", "01/May/2015:10:00:00", "/" + std::string(200, 'r'));
+      if (++requests <= 10) shown += "Warning: Truncating oversized request field" + place + "\n";
+    }
+  }
+  for (int i = 41; i <= 43; ++i) {
+    log += line("bad.example", "41/May/2015:10:00:00", "/");
+    shown += "Error: Skipping record (bad date) (STDIN, line " + std::to_string(i) + ")\n";
+  }
+  shown += "Warning: Not shown beyond the first ten of each kind in a log (-d shows all): "
+           "17 cut request fields, 3 bad records\n";
+  for (int workers : {0, 3}) {
+    SCOPED_TRACE(workers);
+    const loop_run r = run_loop(log, workers, false);
+    EXPECT_EQ(r.counts.bad, 16u);
+    EXPECT_EQ(r.hits, 27u);
+    EXPECT_EQ(r.err, shown);
+  }
+  Debug = 1;
+  const loop_run debug = run_loop(log, 3, false);
+  const auto count = [&debug](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = debug.err.find(text); at != std::string::npos; at = debug.err.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Warning: Truncating oversized request field (STDIN, line "), 27u);
+  EXPECT_EQ(count("Skipping bad record (STDIN, line "), 13u);
+  EXPECT_EQ(count("Not shown"), 0u);
 }
 
 // With Debug the line loop runs whatever the workers, and shows the over-long line

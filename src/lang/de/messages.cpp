@@ -71,6 +71,14 @@ const char msg_virtual_host_format[] = "Fehler: VirtualHost braucht ein LogForma
 const char msg_format_guess[] = "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu";
 const char msg_empty_log[] = "Nichts im Protokoll zu lesen, nichts geschrieben";
 const char msg_log_named_twice[] = "Warnung: Protokolldatei mehrfach angegeben, einmal gelesen:";
+const char msg_warnings_not_shown[] = "Warnung: Nicht gezeigt \xfc" "ber die ersten zehn jeder Art in einem Protokoll hinaus (-d zeigt alle):";
+const char msg_more_oversized[] = "\xfc" "berlange Eintr\xe4ge";
+const char msg_more_cut_hosts[] = "abgeschnittene Rechner-Felder";
+const char msg_more_cut_dates[] = "abgeschnittene Datums-Felder";
+const char msg_more_cut_requests[] = "abgeschnittene Request-Felder";
+const char msg_more_cut_referrers[] = "abgeschnittene Verweis-Felder";
+const char msg_more_bad_records[] = "ung\xfcltige Eintr\xe4ge";
+const char msg_more_bad_dates[] = "Eintr\xe4ge mit ung\xfcltigem Datum";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

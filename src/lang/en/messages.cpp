@@ -70,6 +70,14 @@ const char msg_virtual_host_format[] = "Error: VirtualHost needs a LogFormat wit
 const char msg_format_guess[] = "Warning: Without a LogFormat the first lines are misread; they fit";
 const char msg_empty_log[] = "Nothing to read in the log, nothing written";
 const char msg_log_named_twice[] = "Warning: Log named more than once, read once:";
+const char msg_warnings_not_shown[] = "Warning: Not shown beyond the first ten of each kind in a log (-d shows all):";
+const char msg_more_oversized[] = "over-long lines";
+const char msg_more_cut_hosts[] = "cut host names";
+const char msg_more_cut_dates[] = "cut date fields";
+const char msg_more_cut_requests[] = "cut request fields";
+const char msg_more_cut_referrers[] = "cut referrer fields";
+const char msg_more_bad_records[] = "bad records";
+const char msg_more_bad_dates[] = "bad dates";
 
 // Usage text.
 const char msg_usage[] = "Usage";
