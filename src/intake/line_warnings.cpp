@@ -2,11 +2,11 @@
 #include "intake/line_warnings.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "base/console.h"
 #include "base/settings.h"
-#include "intake/log_merge.h"
 #include "lang/catalogue.h"
 
 warning_place line_place;
@@ -20,18 +20,15 @@ const char* const kind_words[warning_kind_count] = {
 };
 
 bool reading = false;
+const char* (*name_of_log)(int log) = nullptr;
 std::vector<std::array<unsigned long, warning_kind_count>> shown_by_log;  // per log, per kind
 std::array<unsigned long, warning_kind_count> not_shown{};
 
-const char* log_name(int log) {
-  if (merge_active()) return merge_log_name(log);
-  return LogFile != nullptr ? LogFile : "STDIN";
-}
-
 }  // namespace
 
-void warnings_begin() {
+void warnings_begin(const char* (*log_name)(int log)) {
   reading = true;
+  name_of_log = log_name;
   shown_by_log.clear();
   not_shown.fill(0);
   line_place = warning_place{};
@@ -51,7 +48,7 @@ bool line_warning(warning_kind kind, const char* message) {
     return false;
   }
   ++shown;
-  console_error("%s (%s, %s %lu)", message, log_name(log), msg_log_line, line_place.line);
+  console_error("%s (%s, %s %lu)", message, name_of_log(log), msg_log_line, line_place.line);
   return true;
 }
 

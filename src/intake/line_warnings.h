@@ -27,8 +27,9 @@ struct warning_place {
 };
 extern warning_place line_place;
 
-// The start of a read: the counts cleared; from now on messages carry their place.
-void warnings_begin();
+// The start of a read: the counts cleared; from now on messages carry their place,
+// with the log's name as log_name gives it for the index in line_place.
+void warnings_begin(const char* (*log_name)(int log));
 
 // A message about the line in hand (level 1, standard error): prints message and,
 // while a read is under way, " (log, line N)", without an end of line, and returns

@@ -145,11 +145,16 @@ read_counts read_lines_with(int workers, const Watch& watch) {
   return read_lines<false>(watch);
 }
 
+// A log's name in the line warnings: one of the merged logs, or the one log
+// (standard input: "STDIN").
+const char* merged_log_name(int log) { return merge_log_name(log); }
+const char* single_log_name(int) { return LogFile != nullptr ? LogFile : "STDIN"; }
+
 // The line warnings carry their places while the read lasts, and end with the count of
 // those not shown.
 template <typename Watch>
 read_counts read_with(int workers, const Watch& watch) {
-  warnings_begin();
+  warnings_begin(merge_active() ? merged_log_name : single_log_name);
   const read_counts counts = read_lines_with(workers, watch);
   warnings_end();
   return counts;
