@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "base/console.h"
+#include "base/input_file.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "base/nlist.h"
@@ -199,10 +199,6 @@ void apply(const keyword_entry& e, const char* value) {
   }
 }
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Saved texts are chained behind a link so that every copy stays reachable for the
 // whole run, also after its setting has been replaced by a later value.
 struct saved_text {
@@ -225,7 +221,9 @@ char* save_string(const char* text) {
 }
 
 bool read_config(const char* path, config_need need) {
-  std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "r"));
+  // Only a regular file: a FIFO or a device at the name would hold the run.
+  input_check check;
+  input_stream file = open_input_file(path, check);
   if (!file) {
     // A file the user named ends the run, so its message is shown at every level.
     if (need == config_need::required)

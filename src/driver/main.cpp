@@ -268,8 +268,7 @@ int main(int argc, char* argv[]) {
     const int error = state_restore();
     // A refused state has already been put back to the start (reset_month_model).
     if (error != 0)
-      console_error("%s %s%s (%d)\n", msg_restore_error, IncrementalName, state_damaged_suffix,
-                    error);
+      console_error("%s %s (%d)\n", msg_restore_error, state_kept_name(), error);
     // Each log that keeps its text continues where the runs before stopped in it; the
     // time of the last record decides only for a state without positions, or for a
     // run whose logs have none (standard input, pipes).

@@ -48,9 +48,13 @@ extern const char msg_saving_history[];
 extern const char msg_history_write_error[];
 extern const char msg_history_bad_record[];
 extern const char msg_history_bad_line[];  // a month line holding values out of range
+extern const char msg_history_read_error[];  // a history name that is not a readable file
+extern const char msg_history_too_long[];    // the history read stops at its line bound
 extern const char msg_reading_run_data[];
 extern const char msg_saving_run_data[];
 extern const char msg_run_data_not_found[];
+extern const char msg_run_data_read_error[];  // a state name that is not a readable file
+extern const char msg_not_regular_file[];     // the reason: a FIFO, device or directory
 extern const char msg_generating_report[];
 extern const char msg_generating_summary[];
 extern const char msg_file_open_error[];

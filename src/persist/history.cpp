@@ -1,8 +1,9 @@
 // The history file: reads the twelve monthly summary lines into the history slots at
 // start-up and writes them back at the end of a run. Writing goes through atomic_file,
 // so the previous file survives any failure or interruption of the write.
-// Never indexes a slot outside 0..11; reads lines through one fixed buffer. A line with
-// a value no run writes (a month of another year range, a negative or wrapping count,
+// Only a regular file is read, and at most read_limit lines of it. Never indexes a slot
+// outside 0..11; reads lines through one fixed buffer. A line with a value no run
+// writes (a year outside a log date's 0..9999, a negative count or one beyond 2^63 - 1,
 // kilobytes that are not a finite positive number, days outside 1..31 or in the wrong
 // order) is passed over with a warning.
 #include "persist/history.h"
@@ -14,9 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "base/console.h"
+#include "base/input_file.h"
 #include "base/numbers.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
@@ -27,11 +28,12 @@ namespace {
 
 constexpr int history_slots = 12;
 constexpr int line_size = 4096;
-
-struct file_closer {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using input_file = std::unique_ptr<FILE, file_closer>;
+// The reads a history is taken from at most: twelve month lines are all a run writes,
+// so a longer file is no history (or one planted at its name).
+constexpr int read_limit = 10000;
+// The years of a month line: those of a log's dates (intake/record).
+constexpr int first_year = 0;
+constexpr int last_year = 9999;
 
 // The fields of a month line, read in order up to the first one that does not convert
 // (as the C library's formatted input reads them: blanks skipped, each number ending at
@@ -95,7 +97,7 @@ month_line read_month_line(const char* line) {
   bool& ok = m.in_range;
   if (!in.next_int(m.month, 1, history_slots, ok)) return m;
   m.fields = 1;
-  if (!in.next_int(m.year, 1970, 9999, ok)) return m;
+  if (!in.next_int(m.year, first_year, last_year, ok)) return m;
   m.fields = 2;
   if (!in.next_count(m.hits, ok)) return m;
   m.fields = 3;
@@ -125,7 +127,7 @@ bool store_month_line(const month_line& line, int m) {
   const double kbytes = fields >= 6 ? line.kbytes : history_kbytes[slot];
   const int first = fields >= 7 ? line.first : history_first_day[slot];
   const int last = fields >= 8 ? line.last : history_last_day[slot];
-  if (year < 1970 || year > 9999 || !std::isfinite(kbytes) || kbytes < 0 || first < 1 ||
+  if (year < first_year || year > last_year || !std::isfinite(kbytes) || kbytes < 0 || first < 1 ||
       first > 31 || last < 1 || last > 31 || first > last)
     return false;
   history_month[slot] = line.month;
@@ -139,24 +141,49 @@ bool store_month_line(const month_line& line, int m) {
   return true;
 }
 
+// Reads the next line as fgets would (at most line_size - 1 bytes, up to and with its
+// line feed) into line, NUL-terminated, with the number of bytes read in length, NUL
+// bytes among them included; false at the end of the file.
+bool read_line(FILE* in, char (&line)[line_size], size_t& length) {
+  length = 0;
+  int c = 0;
+  while (length < line_size - 1 && (c = std::getc(in)) != EOF) {
+    line[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  line[length] = '\0';
+  return length > 0;
+}
+
 }  // namespace
 
 void history_read() {
   clear_history();
 
-  input_file file(std::fopen(HistoryName, "r"));
-  if (!file) {
+  input_check check;
+  input_stream file = open_input_file(HistoryName, check);
+  if (check.status == input_status::missing) {
     console_info("%s\n", msg_history_not_found);
+    return;
+  }
+  if (!file) {
+    console_error("%s %s: %s\n", msg_history_read_error, HistoryName, input_reason(check));
     return;
   }
   console_info("%s %s\n", msg_reading_history, HistoryName);
 
   char line[line_size];
   int line_number = 0;
+  int reads = 0;
   bool line_start = true;  // the read begins a line of the file (not a long line's rest)
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+  size_t length = 0;
+  while (read_line(file.get(), line, length)) {
+    if (++reads > read_limit) {
+      console_error("%s %s:%d\n", msg_history_too_long, HistoryName, line_number);
+      return;
+    }
     if (line_start) ++line_number;
-    line_start = std::strchr(line, '\n') != nullptr;
+    line_start = length > 0 && line[length - 1] == '\n';
     int m = read_int(line);
     if (m < 1 || m > history_slots) {
       console_error("%s (mth=%d)\n", msg_history_bad_record, m);

@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "base/console.h"
+#include "base/input_file.h"
 #include "base/numbers.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
@@ -63,11 +63,6 @@ enum restore_error {
   err_agents = 12,
   err_positions = 13,
 };
-
-struct file_closer {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using input_file = std::unique_ptr<FILE, file_closer>;
 
 template <size_t N>
 bool starts_with(const char* text, const char (&prefix)[N]) {
@@ -537,6 +532,7 @@ const char state_damaged_suffix[] = ".damaged";
 namespace {
 
 bool restore_failed = false;  // the state file at IncrementalName did not restore
+char kept_name[4096] = "";    // where the refused state file lies
 
 // Moves the state file that did not restore to its .damaged name (replacing an older
 // one), so that the operator may still repair it. true when it is out of the way.
@@ -552,10 +548,13 @@ bool keep_damaged_file() {
     return false;
   }
   restore_failed = false;
+  std::snprintf(kept_name, sizeof kept_name, "%s", kept);
   return true;
 }
 
 }  // namespace
+
+const char* state_kept_name() { return restore_failed ? IncrementalName : kept_name; }
 
 int state_save() {
   // The damaged file is never overwritten: when it cannot be kept, nothing is saved.
@@ -581,9 +580,14 @@ int state_save() {
 int state_restore() {
   restore_failed = false;
   positions_clear();
-  input_file file(std::fopen(IncrementalName, "r"));
-  if (!file) {
+  input_check check;
+  input_stream file = open_input_file(IncrementalName, check);
+  if (check.status == input_status::missing) {
     console_info("%s\n", msg_run_data_not_found);
+    return 0;
+  }
+  if (!file) {
+    console_error("%s %s: %s\n", msg_run_data_read_error, IncrementalName, input_reason(check));
     return 0;
   }
   console_info("%s %s\n", msg_reading_run_data, IncrementalName);
@@ -592,7 +596,10 @@ int state_restore() {
   if (error != 0) {
     reset_month_model();
     positions_clear();
+    // Set aside at once, whether or not this run saves a state of its own.
+    file.reset();
     restore_failed = true;
+    (void)keep_damaged_file();
     return error;
   }
   after_restore = 1;

@@ -8,13 +8,18 @@
 extern const char state_damaged_suffix[];
 
 // 0 on success, 1 on any failure (reported through output_failed; the previous file
-// then stays as it was). After a failed state_restore the damaged file is first moved
-// to IncrementalName + state_damaged_suffix (replacing an older one); when that cannot
-// be done nothing is saved.
+// then stays as it was). A refused state file that could not be moved aside is tried
+// again first (replacing an older one); when it still cannot be moved nothing is saved.
 int state_save();
 
-// 0 when restored or when no file exists; 1 to 13 when the file is not a complete
-// state file (every value it had set is back at its start-up value, the positions
-// emptied). A file of the layout without positions restores with positions_restored
-// false; 13 is a damaged positions section.
+// 0 when restored, when no file exists and when the name holds no regular file (a
+// warning); 1 to 13 when the file is not a complete state file (every value it had set
+// is back at its start-up value, the positions emptied): the file is then moved to
+// IncrementalName + state_damaged_suffix at once (a failure reported through
+// output_failed, and tried again by state_save). A file of the layout without
+// positions restores with positions_restored false; 13 is a damaged positions section.
 int state_restore();
+
+// Where the state file that state_restore refused lies: its .damaged name, or
+// IncrementalName while it could not be moved.
+const char* state_kept_name();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/input_file.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
 
@@ -138,6 +139,13 @@ bool geoip_open(const char* path) {
     database.open = false;
   }
   forget_offsets();
+  // The library opens the name itself and would wait at a FIFO: anything but a
+  // regular file is refused first (a missing or unreadable one it reports itself).
+  const input_check check = check_input_file(path);
+  if (check.status == input_status::not_regular) {
+    console_error("%s %s (%s)\n", msg_geoip_open_error, path, input_reason(check));
+    return false;
+  }
   errno = 0;
   const int status = MMDB_open(path, MMDB_MODE_MMAP, &database.db);
   const int error = errno;

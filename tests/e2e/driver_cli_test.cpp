@@ -1,6 +1,7 @@
 // Whole runs that end before any log line is read: usage, version, a log or an
 // output directory that cannot be opened. Both editions, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,18 +146,24 @@ TEST(DriverCli, OutputDirectoryThatCannotBeEntered) {
 
 // A -c file that cannot be opened ends the run at its place among the options, with
 // its message at every level and status 1, before anything is opened or written.
+// Also a FIFO, which would hold the open, or a device, which would never end: only a
+// regular file is read.
 TEST(DriverCli, ConfigurationFileThatCannotBeOpened) {
   for (const edition& e : editions) {
     SCOPED_TRACE(e.name);
-    const std::string message = std::string(e.config_error) + " missing.conf\n";
-    for (const char* level : {"-q", "-Q"}) {
-      run_dir dir;
-      dir.put("access.log", driver_e2e::data_file("driver_access.log"));
-      const run_result r = dir.run(e.program, {level, "-c", "missing.conf", "-h", "access.log"});
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, message);
-      EXPECT_EQ(dir.files(), std::vector<std::string>{"access.log"});
+    for (const char* name : {"missing.conf", "fifo.conf", "zero.conf"}) {
+      const std::string message = std::string(e.config_error) + " " + name + "\n";
+      for (const char* level : {"-q", "-Q"}) {
+        run_dir dir;
+        dir.put("access.log", driver_e2e::data_file("driver_access.log"));
+        ASSERT_EQ(::mkfifo(dir.path("fifo.conf").c_str(), 0644), 0);
+        ASSERT_EQ(::symlink("/dev/zero", dir.path("zero.conf").c_str()), 0);
+        const run_result r = dir.run(e.program, {level, "-c", name, "-h", "access.log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"access.log", "fifo.conf", "zero.conf"}));
+      }
     }
   }
 }

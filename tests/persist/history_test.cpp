@@ -137,7 +137,7 @@ TEST_F(HistoryTest, DamagedLinesArePassedOverAndNotWrittenBack) {
       "1 2015 5 5 5 -1 1 31\n",
       "1 2015 5 5 5 1e309 1 31\n",
       "1 2147483647 5 5 5 1 1 31\n",
-      "1 1969 5 5 5 1 1 31\n",
+      "1 -1 5 5 5 1 1 31\n",  // the years of a log's dates: 0 to 9999
       "1 10000 5 5 5 1 1 31\n",
       "1 2015 5 5 5 1 0 31\n",
       "1 2015 5 5 5 1 1 32\n",
@@ -172,13 +172,76 @@ TEST_F(HistoryTest, DamagedLinesArePassedOverAndNotWrittenBack) {
     expect_all_empty();
   }
 
-  // Line numbers count the file's lines, not the reads of a long one.
-  write_file("tallyvane.hist", std::string(5000, ' ') + "\n1 1 1 1 1 1 1 1\n");
+  // Line numbers count the file's lines, not the reads of a long one, and a NUL byte
+  // within a line does not hide its end.
+  const char nul_in_line[] = "1 1999 5 4 3 2 1 31\0 junk\n2 10000 5 4 3 2 1 28\n";
+  const std::string numbered[] = {
+      std::string(5000, ' ') + "\n1 10000 1 1 1 1 1 1\n",
+      std::string(nul_in_line, sizeof nul_in_line - 1),
+  };
+  for (const std::string& text : numbered) {
+    write_file("tallyvane.hist", text);
+    testing::internal::CaptureStderr();
+    history_read();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string(msg_history_bad_line) + " tallyvane.hist:2\n"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// The ends of the year range of a log's dates, read and stored: a month a run
+// reports is one the next run reads back.
+TEST_F(HistoryTest, YearsZeroAndNineThousandNineHundredNinetyNineReadAndStore) {
+  write_file("tallyvane.hist", "1 0 5 4 3 2 1 31\n12 9999 5 4 3 2 1 31\n");
   testing::internal::CaptureStderr();
   history_read();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(std::string(msg_history_bad_line) + " tallyvane.hist:2\n"), std::string::npos)
-      << err;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  expect_slot(0, {1, 0, 5, 4, 3, 2, 1, 31});
+  expect_slot(11, {12, 9999, 5, 4, 3, 2, 1, 31});
+
+  reset_store();
+  for (const int year : {0, 9999}) {
+    clock_month = year == 0 ? 2 : 11;
+    clock_year = year;
+    total_hits = 7;
+    store_history_month();
+  }
+  history_write();
+  EXPECT_EQ(read_file("tallyvane.hist"), "2 0 7 0 0 0 1 1\n11 9999 7 0 0 0 1 1\n");
+  history_read();
+  expect_slot(1, {2, 0, 7, 0, 0, 0, 1, 1});
+  expect_slot(10, {11, 9999, 7, 0, 0, 0, 1, 1});
+}
+
+// Only a regular file is read: anything else at the name is passed over at once
+// with a warning (a FIFO would hold the open, a device would never end), and a file
+// longer than any history is read to a bound.
+TEST_F(HistoryTest, ANameThatIsNoRegularFileOrTooLongAHistoryIsPassedOver) {
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
+  ASSERT_EQ(mkdir("dir", 0755), 0);
+  for (const char* name : {"fifo", "zero", "dir", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    HistoryName = name;
+    history_month[0] = 1;
+    testing::internal::CaptureStderr();
+    history_read();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_read_error) + " " + name + ": " + msg_not_regular_file +
+                  "\n");
+    expect_all_empty();
+  }
+
+  HistoryName = "tallyvane.hist";
+  std::string lines;
+  for (int i = 0; i < 10001; ++i) lines += "3 1999 " + std::to_string(i + 1) + " 1 1 1 1 31\n";
+  write_file("tallyvane.hist", lines);
+  testing::internal::CaptureStderr();
+  history_read();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(msg_history_too_long) + " tallyvane.hist:10000\n");
+  expect_slot(2, {3, 1999, 10000, 1, 1, 1, 1, 31});
 }
 
 TEST_F(HistoryTest, MissingFileEmptiesTheSlots) {

@@ -656,18 +656,32 @@ TEST_F(StateTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"tallyvane.current"});
 }
 
-// A state file that did not restore is moved aside to its .damaged name before the
-// save replaces it; when it cannot be moved, nothing is saved over it.
-TEST_F(StateTest, AStateThatDidNotRestoreIsKeptBeforeItIsReplaced) {
+// A state file that did not restore is moved aside to its .damaged name as it is
+// refused, so that a run that saves no state does not leave it to be refused again;
+// when it cannot be moved, it stays where it is and no save replaces it.
+TEST_F(StateTest, AStateThatDidNotRestoreIsSetAsideAtOnce) {
+  write_file("tallyvane.current.damaged", "older damage\n");
   write_file("tallyvane.current", "damaged\n");
   EXPECT_EQ(state_restore(), 1);
+  EXPECT_EQ(read_file("tallyvane.current.damaged"), "damaged\n");
+  EXPECT_FALSE(exists("tallyvane.current"));
+  EXPECT_STREQ(state_kept_name(), "tallyvane.current.damaged");
+  EXPECT_EQ(state_restore(), 0);  // the next run finds no state
+
+  std::filesystem::remove("tallyvane.current.damaged");
   ASSERT_EQ(mkdir("tallyvane.current.damaged", 0755), 0);  // the name is taken
   write_file("tallyvane.current.damaged/x", "");
+  write_file("tallyvane.current", "damaged\n");
+  const std::string cannot_move =
+      std::string(msg_save_error) + " tallyvane.current.damaged: Is a directory\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(state_restore(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), cannot_move);
+  EXPECT_STREQ(state_kept_name(), "tallyvane.current");
   populate_full_month();
   testing::internal::CaptureStderr();
   EXPECT_EQ(state_save(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string(msg_save_error) + " tallyvane.current.damaged: Is a directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), cannot_move);
   EXPECT_EQ(read_file("tallyvane.current"), "damaged\n");
 
   std::filesystem::remove_all("tallyvane.current.damaged");
@@ -677,6 +691,25 @@ TEST_F(StateTest, AStateThatDidNotRestoreIsKeptBeforeItIsReplaced) {
   // Only the file that failed is kept: the next save simply replaces the state.
   EXPECT_EQ(state_save(), 0);
   EXPECT_EQ(read_file("tallyvane.current.damaged"), "damaged\n");
+}
+
+// Only a regular file is read: anything else at the name is passed over at once with
+// a warning, and the run starts without state.
+TEST_F(StateTest, ANameThatIsNoRegularFileIsPassedOver) {
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
+  ASSERT_EQ(mkdir("dir", 0755), 0);
+  for (const char* name : {"fifo", "zero", "dir"}) {
+    SCOPED_TRACE(name);
+    IncrementalName = name;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(state_restore(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_run_data_read_error) + " " + name + ": " + msg_not_regular_file +
+                  "\n");
+    EXPECT_EQ(after_restore, 0);
+    EXPECT_EQ(clock_month, 0);
+  }
 }
 
 }  // namespace

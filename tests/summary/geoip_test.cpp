@@ -3,6 +3,7 @@
 // the gb row, codes without an entry, malformed records, host names beside addresses)
 // and databases that cannot be used. The databases are written by mmdb_writer.h.
 #include <arpa/inet.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -354,7 +355,11 @@ TEST_F(CountryDatabase, ADatabaseThatCannotBeUsedWarnsOnceAndLeavesTheDomainRule
       {"cut_metadata.mmdb",
        " (The MaxMind DB file's data section contains bad data (unknown data type or corrupt data))\n"},
       {"empty.mmdb", " (An attempt to read data from the MaxMind DB file failed: Invalid argument)\n"},
+      {"fifo.mmdb", " (not a regular file)\n"},  // would hold the open
+      {"dir.mmdb", " (not a regular file)\n"},
   };
+  ASSERT_EQ(mkfifo("fifo.mmdb", 0644), 0);
+  ASSERT_EQ(mkdir("dir.mmdb", 0755), 0);
   for (const Case& c : cases) {
     for (int level : {0, 1, 2}) {
       verbosity = level;
