@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unprivileged.h"
 #include "e2e/driver_run.h"
 #include "lang/expected_texts.h"
 
@@ -171,18 +172,19 @@ TEST(DriverCli, ConfigurationFileThatCannotBeOpened) {
 // The automatically found file is read only when it exists; one that exists but cannot
 // be read is reported at level 1 and the run goes on with the built-in settings.
 TEST(DriverCli, UnreadableAutomaticConfigurationLetsTheRunGoOn) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
-  for (const edition& e : editions) {
-    SCOPED_TRACE(e.name);
-    run_dir dir;
-    dir.put("access.log", driver_e2e::data_file("driver_access.log"));
-    dir.put("tallyvane.conf", "OutputDir nodir\n");
-    std::filesystem::permissions(dir.path("tallyvane.conf"), std::filesystem::perms::none);
-    const run_result r = dir.run(e.program, {"-q", "access.log"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, std::string(e.config_error) + " tallyvane.conf\n");
-    EXPECT_TRUE(dir.has("index.html"));
-  }
+  test_support::as_unprivileged([] {  // the superuser reads every file
+    for (const edition& e : editions) {
+      SCOPED_TRACE(e.name);
+      run_dir dir;
+      dir.put("access.log", driver_e2e::data_file("driver_access.log"));
+      dir.put("tallyvane.conf", "OutputDir nodir\n");
+      std::filesystem::permissions(dir.path("tallyvane.conf"), std::filesystem::perms::none);
+      const run_result r = dir.run(e.program, {"-q", "access.log"});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, std::string(e.config_error) + " tallyvane.conf\n");
+      EXPECT_TRUE(dir.has("index.html"));
+    }
+  });
 }
 
 }  // namespace

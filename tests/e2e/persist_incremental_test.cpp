@@ -135,6 +135,25 @@ TEST(PersistIncremental, ARunThatCannotLockEndsWithStatus2) {
   EXPECT_TRUE(std::filesystem::is_empty(out / "site"));
 }
 
+// A read-only output directory is locked like any other: the run goes to its end and
+// reports the files it cannot write.
+TEST(PersistIncremental, AReadOnlyOutputDirectoryIsLocked) {
+  temp_dir logs, out;
+  write_file(logs / "access.log", join(generate_month({10, 1, 3, 3, 3, 2}), 0, 10));
+  test_support::give_to_unprivileged(logs.path);
+  test_support::give_to_unprivileged(out.path);
+  ASSERT_EQ(::chmod(out.path.c_str(), 0555), 0);
+  test_support::as_unprivileged([&] {
+    run_result run = run_program(out.path, {"-q", "-p", logs / "access.log"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find("lock"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Error: Unable to save current run data tallyvane.current: Permission denied\n"),
+              std::string::npos)
+        << run.err;
+  });
+  ASSERT_EQ(::chmod(out.path.c_str(), 0755), 0);
+}
+
 // A time the state file could not hold is a bad date, so the state a run saves is
 // always one the next run takes back.
 TEST(PersistIncremental, ANegativeMinuteIsABadDateAndTheStateReadsBack) {
