@@ -51,7 +51,10 @@ const char system_config[] = "/etc/tallyvane.conf";
 // A month that is done (at its roll-over, or the run's last month at the end): stored
 // into its history slot, summed up once, and written from that summary.
 void report_month() {
-  store_history_month();
+  // A month older than the history's newest twelve gets its page, but keeps the newer
+  // months in the history and on the index.
+  if (!store_history_month())
+    console_error("%s %s %d\n", msg_history_too_old, month_name[clock_month - 1], clock_year);
   const month_summary& summary = build_month_summary();
   (void)write_month_page(summary);
 }

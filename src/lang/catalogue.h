@@ -48,6 +48,7 @@ extern const char msg_saving_history[];
 extern const char msg_history_write_error[];
 extern const char msg_history_bad_record[];
 extern const char msg_history_bad_line[];  // a month line holding values out of range
+extern const char msg_history_too_old[];   // a month reported but older than the history's twelve
 extern const char msg_history_read_error[];  // a history name that is not a readable file
 extern const char msg_history_too_long[];    // the history read stops at its line bound
 extern const char msg_reading_run_data[];

@@ -138,8 +138,16 @@ void close_last_day() {
   fold_hour_hits();
 }
 
-void store_history_month() {
-  if (clock_month < 1 || clock_month > 12) return;
+bool store_history_month() {
+  if (clock_month < 1 || clock_month > 12) return true;
+  // Months counted from year 0: the newest held and the one to store.
+  int newest = -1;
+  for (int i = 0; i < 12; ++i) {
+    if (history_month[i] == 0) continue;
+    const int held = history_year[i] * 12 + history_month[i] - 1;
+    if (held > newest) newest = held;
+  }
+  if (newest >= 0 && clock_year * 12 + clock_month - 1 <= newest - 12) return false;
   int slot = clock_month - 1;
   history_month[slot] = clock_month;
   history_year[slot] = clock_year;
@@ -149,4 +157,5 @@ void store_history_month() {
   history_kbytes[slot] = total_bytes / 1024;
   history_first_day[slot] = first_day;
   history_last_day[slot] = last_day;
+  return true;
 }

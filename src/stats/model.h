@@ -84,5 +84,8 @@ void store_day_sites();
 // zeroed (the month may be saved and continued).
 void close_last_day();
 
-// Stores the month in clock_month/clock_year into its history slot.
-void store_history_month();
+// Stores the month in clock_month/clock_year into its history slot, replacing what the
+// slot held (the same month, or one of its name at least a year older). false, storing
+// nothing, when the month is older than the newest twelve the history holds: it would
+// push a newer month out.
+bool store_history_month();

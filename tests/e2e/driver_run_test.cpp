@@ -302,6 +302,32 @@ TEST(DriverRun, EmptyLogWithIncrementalChangesNothing) {
   }
 }
 
+// A log older than the history's twelve months gets its pages, but the history and the
+// index keep the newer months, and each older month is named in a warning.
+TEST(DriverRun, OlderLogKeepsTheNewestMonthsInTheHistory) {
+  const auto hit = [](const char* date) {
+    return std::string("192.0.2.1 - - [") + date + " +0000] \"GET / HTTP/1.1\" 200 10 \"-\" \"A\"\n";
+  };
+  run_dir dir;
+  dir.put("new.log", hit("05/Oct/2015:10:00:00"));
+  dir.put("old.log", hit("01/Mar/2011:10:00:00") + hit("07/Oct/2011:10:00:00") + hit("02/Nov/2014:10:00:00"));
+  ASSERT_EQ(dir.run(TALLYVANE_EN, {"-q", "new.log"}).status, 0);
+  const run_result r = dir.run(TALLYVANE_EN, {"-q", "old.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "Warning: Older than the last twelve months of the history, not kept in it: March 2011\n"
+            "Warning: Older than the last twelve months of the history, not kept in it: October 2011\n");
+  EXPECT_TRUE(dir.has("usage_0311.html"));
+  EXPECT_TRUE(dir.has("usage_1011.html"));
+  // November 2014 is one of the newest twelve: it joins October 2015.
+  EXPECT_EQ(dir.get("tallyvane.hist"), "10 2015 1 1 1 0 5 5\n11 2014 1 1 1 0 2 2\n");
+  const std::string index = dir.get("index.html");
+  EXPECT_NE(index.find("usage_1015.html"), std::string::npos);
+  EXPECT_NE(index.find("usage_1114.html"), std::string::npos);
+  EXPECT_EQ(index.find("usage_0311"), std::string::npos);
+  EXPECT_EQ(index.find("usage_1011"), std::string::npos);
+}
+
 TEST(DriverRun, AutomaticConfigurationFile) {
   run_dir dir;
   dir.put("access.log", data_file("driver_access.log"));

@@ -52,6 +52,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_history_write_error", msg_history_write_error},
     {"msg_history_bad_record", msg_history_bad_record},
     {"msg_history_bad_line", msg_history_bad_line},
+    {"msg_history_too_old", msg_history_too_old},
     {"msg_history_read_error", msg_history_read_error},
     {"msg_history_too_long", msg_history_too_long},
     {"msg_reading_run_data", msg_reading_run_data},

@@ -241,4 +241,43 @@ TEST_F(ModelTest, StoreHistoryMonthFillsTheMonthsSlot) {
   for (int m = 0; m < 12; ++m) EXPECT_EQ(history_month[m], m + 1);
 }
 
+// A month older than the newest twelve the history holds stores nothing and says so;
+// any newer month, or one within the twelve, takes its slot.
+TEST_F(ModelTest, StoreHistoryMonthKeepsTheNewestTwelve) {
+  const struct {
+    int year, month;
+    bool stored;
+  } cases[] = {
+      {2015, 10, true},   // the newest itself, again
+      {2014, 11, true},   // the oldest of the twelve
+      {2014, 10, false},  // a year before the newest
+      {2011, 3, false},
+      {2016, 10, true},   // newer: the window moves on
+      {2015, 12, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month));
+    clear_history();
+    history_month[9] = 10;
+    history_year[9] = 2015;
+    history_hits[9] = 5;
+    history_month[1] = 2;  // an older month of the twelve, untouched
+    history_year[1] = 2015;
+    history_hits[1] = 7;
+    clock_year = c.year;
+    clock_month = c.month;
+    total_hits = 99;
+    EXPECT_EQ(store_history_month(), c.stored);
+    const int slot = c.month - 1;
+    EXPECT_EQ(history_hits[slot], c.stored ? 99u : slot == 9 ? 5u : slot == 1 ? 7u : 0u);
+    if (slot != 1) {
+      EXPECT_EQ(history_hits[1], 7u);
+    }
+  }
+  clear_history();
+  clock_year = 1971;
+  clock_month = 1;
+  EXPECT_TRUE(store_history_month());  // an empty history takes any month
+}
+
 }  // namespace

@@ -46,6 +46,7 @@ const char msg_saving_history[] = "Speichere historische Daten...";
 const char msg_history_write_error[] = "Fehler: Kann Datei mit historischen Daten nicht schreiben.";
 const char msg_history_bad_record[] = "Fehler: Ignoriere ung\xfcltigen historischen Eintrag.";
 const char msg_history_bad_line[] = "Warnung: Ignoriere besch\xe4" "digte historische Zeile";
+const char msg_history_too_old[] = "Warnung: \xc4" "lter als die letzten zw\xf6lf Monate der Historie, nicht darin aufgenommen:";
 const char msg_history_read_error[] = "Warnung: Kann Datei mit historischen Daten nicht lesen";
 const char msg_history_too_long[] = "Warnung: Datei mit historischen Daten zu lang, Lesen beendet bei";
 const char msg_reading_run_data[] = "Lese Daten vom letzten Programmlauf...";

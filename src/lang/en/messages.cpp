@@ -45,6 +45,7 @@ const char msg_saving_history[] = "Saving history information...";
 const char msg_history_write_error[] = "Error: Unable to write history file";
 const char msg_history_bad_record[] = "Error: Ignoring invalid history record";
 const char msg_history_bad_line[] = "Warning: Ignoring damaged history line";
+const char msg_history_too_old[] = "Warning: Older than the last twelve months of the history, not kept in it:";
 const char msg_history_read_error[] = "Warning: Unable to read history file";
 const char msg_history_too_long[] = "Warning: History file too long, reading stopped at";
 const char msg_reading_run_data[] = "Reading previous run data..";
