@@ -53,7 +53,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_history_write_error", "Error: Unable to write history file", "Fehler: Kann Datei mit historischen Daten nicht schreiben."},
     {"msg_history_bad_record", "Error: Ignoring invalid history record", "Fehler: Ignoriere ung\xfcltigen historischen Eintrag."},
     {"msg_history_bad_line", "Warning: Ignoring damaged history line", "Warnung: Ignoriere besch\xe4" "digte historische Zeile"},
-    {"msg_history_too_old", "Warning: Older than the last twelve months of the history, not kept in it:", "Warnung: \xc4" "lter als die letzten zw\xf6lf Monate der Historie, nicht darin aufgenommen:"},
+    {"msg_history_too_old", "Warning: Older than the last twelve months of the history, not kept in it:", "Warnung: Monat vor den letzten zw\xf6lf der Historie, nicht darin aufgenommen:"},
     {"msg_history_read_error", "Warning: Unable to read history file", "Warnung: Kann Datei mit historischen Daten nicht lesen"},
     {"msg_history_too_long", "Warning: History file too long, reading stopped at", "Warnung: Datei mit historischen Daten zu lang, Lesen beendet bei"},
     {"msg_reading_run_data", "Reading previous run data..", "Lese Daten vom letzten Programmlauf..."},
