@@ -28,14 +28,7 @@ constexpr size_t stream_buffer_size = 256 * 1024;
 // Best effort: a directory that cannot be opened or synced changes nothing.
 void sync_parent_directory(const char* path) {
   char dir[sizeof(atomic_file::target)];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::snprintf(dir, sizeof dir, ".");
-  } else if (slash == path) {
-    std::snprintf(dir, sizeof dir, "/");
-  } else {
-    std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
-  }
+  if (!parent_directory(path, dir, sizeof dir)) return;
   int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -64,6 +57,18 @@ mode_t new_file_mode(const struct stat& existing, bool regular) {
 }
 
 }  // namespace
+
+bool parent_directory(const char* path, char* dir, size_t size) {
+  const char* slash = std::strrchr(path, '/');
+  int n;
+  if (slash == nullptr)
+    n = std::snprintf(dir, size, ".");
+  else if (slash == path)
+    n = std::snprintf(dir, size, "/");
+  else
+    n = std::snprintf(dir, size, "%.*s", static_cast<int>(slash - path), path);
+  return n >= 0 && static_cast<size_t>(n) < size;
+}
 
 bool atomic_open(atomic_file& file, const char* target) {
   file.stream = nullptr;

@@ -3,6 +3,7 @@
 // over the target only after every write, the flush, the sync and the close succeeded.
 // Also the run's count of output files that could not be written.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 struct atomic_file {
@@ -24,6 +25,10 @@ bool atomic_open(atomic_file& file, const char* target);
 // ok is true and every write succeeded; otherwise removes it. true when replaced;
 // false with error set (EIO when the caller's own ok was false and nothing else failed).
 bool atomic_commit(atomic_file& file, bool ok);
+
+// The directory that holds path, as open(2) takes it, into dir: "." for a name without
+// a slash, "/" for a name right under the root. false when it does not fit size bytes.
+bool parent_directory(const char* path, char* dir, size_t size);
 
 // Output files of this run that could not be written; the run ends with status 2
 // when there are any.

@@ -117,6 +117,21 @@ TEST_F(OutputFileTest, FailuresCarryTheirReasonAndAreCounted) {
   }
   EXPECT_EQ(read_file("page.html"), "old\n");
 
+  // A write larger than the stream's buffer fails part way and leaves nothing
+  // buffered: only the stream's error flag tells (a chart writer does not look at the
+  // result of its writes).
+  {
+    atomic_file file;
+    ASSERT_TRUE(atomic_open(file, "page.html"));
+    const std::string big(600 * 1024, 'x');
+    file_size_limit limit(100 * 1024);
+    EXPECT_LT(std::fwrite(big.data(), 1, big.size(), file.stream), big.size());
+    EXPECT_FALSE(atomic_commit(file, true));
+    EXPECT_NE(file.error, 0);
+  }
+  EXPECT_EQ(read_file("page.html"), "old\n");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"page.html"});
+
   testing::internal::CaptureStderr();
   output_failed("Error: Unable to write file", "page.html", EFBIG);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -126,6 +141,25 @@ TEST_F(OutputFileTest, FailuresCarryTheirReasonAndAreCounted) {
   output_failed("Error: Unable to write file", "page.html", EFBIG);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(output_failures, 2);
+}
+
+// The directory synced after a rename: the current one for a bare name, the root for
+// a name right under it.
+TEST(ParentDirectory, NamesTheDirectoryThatHoldsTheFile) {
+  const struct {
+    const char* path;
+    const char* dir;
+  } cases[] = {
+      {"page.html", "."}, {"/page.html", "/"}, {"out/page.html", "out"},
+      {"/var/www/page.html", "/var/www"}, {"./page.html", "."},
+  };
+  for (const auto& c : cases) {
+    char dir[64];
+    ASSERT_TRUE(parent_directory(c.path, dir, sizeof dir)) << c.path;
+    EXPECT_STREQ(dir, c.dir) << c.path;
+  }
+  char small[4];
+  EXPECT_FALSE(parent_directory("abcd/x", small, sizeof small));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct file_call {
   ino_t inode;
 };
 std::vector<file_call> file_calls;
+int fchmod_error = 0;  // when not 0, the core's fchmod fails with this error
 
 }  // namespace
 }  // namespace persist_test
@@ -32,6 +34,15 @@ std::vector<file_call> file_calls;
 // The linker sends the core's calls here (-Wl,--wrap=fsync,--wrap=rename, set in
 // CMakeLists.txt); the names are the linker's.
 extern "C" int __real_fsync(int fd);
+extern "C" int __real_fchmod(int fd, mode_t mode);
+
+extern "C" int __wrap_fchmod(int fd, mode_t mode) {
+  if (persist_test::fchmod_error != 0) {
+    errno = persist_test::fchmod_error;
+    return -1;
+  }
+  return __real_fchmod(fd, mode);
+}
 extern "C" int __real_rename(const char* from, const char* to);
 
 extern "C" int __wrap_fsync(int fd) {
@@ -157,6 +168,24 @@ TEST_F(AtomicFileTest, CommitWorksInAnotherDirectory) {
   EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"target"});
 }
 
+
+// A temporary file whose mode cannot be set is removed at once: the open fails with
+// the reason and the target stays as it was.
+TEST_F(AtomicFileTest, AModeThatCannotBeSetLeavesNothingBehind) {
+#ifndef PERSIST_TEST_WRAPS_FILE_CALLS
+  GTEST_SKIP() << "the linker cannot route fchmod through the test";
+#endif
+  write_file("target", "old\n");
+  fchmod_error = EPERM;
+  atomic_file file;
+  const bool opened = atomic_open(file, "target");
+  fchmod_error = 0;
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(file.error, EPERM);
+  EXPECT_EQ(file.stream, nullptr);
+  EXPECT_EQ(read_file("target"), "old\n");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"target"});
+}
 
 // Every replacement syncs the new file before renaming it over the target and syncs
 // the directory after, so that even a crash of the system leaves the previous file or

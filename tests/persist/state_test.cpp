@@ -63,6 +63,14 @@ std::vector<std::string> sorted_counts(const node_table<Node>& table) {
   return out;
 }
 
+template <typename Node>
+const Node* find_entry(const node_table<Node>& table, const char* name) {
+  for (const Node* head : table.bucket)
+    for (const Node* n = head; n != nullptr; n = n->next)
+      if (std::strcmp(n->name, name) == 0 && n->flag != flag_group) return n;
+  return nullptr;
+}
+
 // Everything the state file carries, in a form that compares with one EXPECT_EQ.
 // Leaves out last_stamp, after_restore and the count of the last response entry,
 // which a restore sets on its own terms.
@@ -386,6 +394,9 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
       {"clock hour -1", 2, set_line(1, "1999 3 14 -1 59 58\n")},
       {"clock minute 60", 2, set_line(1, "1999 3 14 23 60 58\n")},
       {"clock year of five digits", 2, set_line(1, "19999 3 14 23 59 58\n")},
+      {"clock year 10000", 2, set_line(1, "10000 3 14 23 59 58\n")},
+      {"clock year -1", 2, set_line(1, "-1 3 14 23 59 58\n")},
+      {"clock second 60", 2, set_line(1, "1999 3 14 23 59 60\n")},
       {"clock number that does not convert", 2, set_line(1, "1999 3 x 23 59 58\n")},
       {"clock line short", 2, set_line(1, "1999 3 14\n")},
       {"cut after the clock", 3, cut_at(2)},
@@ -417,6 +428,10 @@ TEST_F(StateTest, DamagedFilesAreRefusedWithTheirStepNumber) {
        set_after("# -sites- (monthly)", 1, "a.example.com 0 1 x 5\n")},
       {"monthly site with trailing garbage", 8,
        set_after("# -sites- (monthly)", 1, "a.example.com 0 1 1 5x\n")},
+      {"monthly site count with trailing text", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 0 1x 1 5\n")},
+      {"monthly site files with trailing text", 8,
+       set_after("# -sites- (monthly)", 1, "a.example.com 0 1 1x 5\n")},
       {"monthly site without a name", 8, set_after("# -sites- (monthly)", 1, "0 1 1 5\n")},
       {"monthly site with an unknown flag", 8,
        set_after("# -sites- (monthly)", 1, "a.example.com 7 1 1 5\n")},
@@ -480,6 +495,68 @@ TEST_F(StateTest, MonthsThatBeginOrEndOnThe31stRestore) {
     EXPECT_EQ(state_restore(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(dump_store(), before);
+  }
+}
+
+// Byte totals that no double holds exactly (2^53 + 1, 2^64 + 1, a fraction written by
+// hand) restore as the nearest double, as the C library reads them, never cut to an
+// integer type; the adds after the restore sum into those doubles.
+TEST_F(StateTest, ByteTotalsRestoreAsTheDoublesTheyRead) {
+  populate_full_month();
+  ASSERT_EQ(state_save(), 0);
+  std::vector<std::string> lines = file_lines("tallyvane.current");
+  const char* const values[] = {"9007199254740993", "18446744073709551617", "0.5", "1e300"};
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    const double expected = std::strtod(value, nullptr);
+    const std::string v = value;
+    lines[2] = "5 3 1 1 1 1 " + v + "\n";
+    lines[4] = "1 1 " + v + " 1\n";
+    lines[35] = "1 1 " + v + "\n";
+    lines[find_line(lines, "# -sites- (monthly)") + 1] = "s.example.com 0 1 1 " + v + "\n";
+    lines[find_line(lines, "# -urls- ") + 2] = "0 1 0 " + v + "\n";
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    ASSERT_EQ(state_restore(), 0);
+    EXPECT_EQ(total_bytes, expected);
+    EXPECT_EQ(day_bytes[0], expected);
+    EXPECT_EQ(hour_bytes[0], expected);
+    const hnode* site = find_entry(site_table, "s.example.com");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->bytes, expected);
+    ASSERT_EQ(hnode_add("s.example.com", 0, 1, 1, 3.0, discard_count, site_table), 0);
+    EXPECT_EQ(site->bytes, expected + 3.0);
+    const std::string url_name = lines[find_line(lines, "# -urls- ") + 1];
+    const unode* url = find_entry(url_table, url_name.substr(0, url_name.size() - 1).c_str());
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(url->bytes, expected);
+  }
+}
+
+// The clock's ends restore as saved: the last second of December 9999 and the first
+// of January of year 0 (the years of a log's dates).
+TEST_F(StateTest, ClocksAtTheEndsOfTheirRangesRestore) {
+  const struct {
+    int year, month, day, hour, min, sec;
+    const char* stamp;
+  } cases[] = {{9999, 12, 31, 23, 59, 59, "99991231235959"}, {0, 1, 1, 0, 0, 0, "00000101000000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    reset_store();
+    populate_full_month();
+    clock_year = c.year;
+    clock_month = c.month;
+    clock_day = c.day;
+    clock_hour = c.hour;
+    clock_min = c.min;
+    clock_sec = c.sec;
+    std::snprintf(last_stamp, sizeof last_stamp, "%s", c.stamp);
+    const std::vector<std::string> before = dump_store();
+    ASSERT_EQ(state_save(), 0);
+    reset_store();
+    EXPECT_EQ(state_restore(), 0);
+    EXPECT_EQ(dump_store(), before);
+    EXPECT_STREQ(last_stamp, c.stamp);
   }
 }
 
