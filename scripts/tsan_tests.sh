@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the threaded code's tests with ThreadSanitizer (-DTALLYVANE_TSAN=ON) in
-# build-tsan and runs them with ctest: the read-ahead's own tests (over-long lines at a
-# chunk's edge, stretches without a newline around the ring's size on every number of
-# workers, merged logs), the whole runs that compare the two read loops, and the
-# threaded merges. A report fails its test (the sanitizer's exit status, or a run's
-# console that differs from the line-by-line run's).
+# build-tsan and runs them with ctest: the tests of intake/ (the read-ahead's own, with
+# over-long lines at a chunk's edge, stretches without a newline around the ring's size
+# on every number of workers and merged logs, and the read loops on worker threads),
+# the whole runs that compare the two read loops, and the threaded merges. A report
+# fails its test (the sanitizer's exit status, or a run's console that differs from
+# the line-by-line run's).
 #
 #   scripts/tsan_tests.sh
 set -eu
@@ -22,5 +23,8 @@ export TSAN_OPTIONS
 # where setarch can turn it off.
 norandom=
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
-$norandom ctest --test-dir build-tsan --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$cpus}" \
-  -R '^(ReadAhead|ReadPaths|DriverMerge)\.'
+run_ctest() {
+  $norandom ctest --test-dir build-tsan --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$cpus}" "$@"
+}
+run_ctest -L '^intake$'
+run_ctest -R '^(ReadPaths|DriverMerge)\.'
