@@ -4,6 +4,7 @@
 // state, summary). It is the only place that ends the process with a status.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -62,6 +63,24 @@ void report_month() {
 // A log's name in messages: standard input is "STDIN".
 const char* shown_name(const char* name) { return name != nullptr ? name : "STDIN"; }
 
+// A log that cannot be opened, with the reason (always shown).
+void report_open_error(const char* name, int error) {
+  std::fprintf(stderr, "%s %s: %s\n", msg_log_open_error, shown_name(name), std::strerror(error));
+}
+
+// A log whose text ended early, with the reason; false when it went to its end.
+bool report_failure(const char* name, const log_failure& failure) {
+  switch (failure.fault) {
+    case log_fault::none: return false;
+    case log_fault::damaged: std::fprintf(stderr, "%s %s\n", msg_gzip_error, name); break;
+    case log_fault::no_memory: std::fprintf(stderr, "%s %s\n", msg_decode_no_memory, name); break;
+    case log_fault::unreadable:
+      std::fprintf(stderr, "%s %s: %s\n", msg_log_read_error, name, std::strerror(failure.error));
+      break;
+  }
+  return true;
+}
+
 // The logs the run reads, for their places in the incremental runs.
 std::vector<log_stream*> run_streams;
 
@@ -76,7 +95,7 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
   for (size_t i = 0; i < logs.size(); ++i) {
     streams[i] = log_stream_open(logs[i]);
     if (streams[i] == nullptr) {
-      std::fprintf(stderr, "%s %s\n", msg_log_open_error, shown_name(logs[i]));
+      report_open_error(logs[i], errno);
       opened = false;
     }
   }
@@ -100,7 +119,7 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
   }
   for (const char* name : names) console_info("%s %s\n", msg_using_log, name);
   if (!merge_start(run_streams.data(), names.data(), static_cast<int>(run_streams.size()))) {
-    std::fprintf(stderr, "%s %s\n", msg_log_open_error, names.front());
+    report_open_error(names.front(), ENOMEM);
     return false;
   }
   return true;
@@ -223,7 +242,7 @@ int main(int argc, char* argv[]) {
     if (!open_merged_logs(logs)) return 1;
   } else {
     if (!log_open(LogFile)) {
-      std::fprintf(stderr, "%s %s\n", msg_log_open_error, shown_name(LogFile));
+      report_open_error(LogFile, errno);
       return 1;
     }
     console_info("%s %s\n", msg_using_log, shown_name(LogFile));
@@ -301,16 +320,12 @@ int main(int argc, char* argv[]) {
   if (Incremental) positions_capture();
   bool damaged = false;
   if (merge_active()) {
-    for (int i = 0; i < merge_log_count(); ++i) {
-      if (!merge_log_failed(i)) continue;
-      std::fprintf(stderr, "%s %s\n", msg_gzip_error, merge_log_name(i));
-      damaged = true;
-    }
+    for (int i = 0; i < merge_log_count(); ++i)
+      damaged = report_failure(merge_log_name(i), merge_log_failure(i)) || damaged;
     merge_stop();
   } else {
-    damaged = log_failed();
     log_close();
-    if (damaged) std::fprintf(stderr, "%s %s\n", msg_gzip_error, shown_name(LogFile));
+    damaged = report_failure(shown_name(LogFile), log_input_failure());
   }
   if (damaged) return 1;
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -42,7 +43,9 @@ struct log_stream {
   bool is_open = false;
   int fd = -1;  // -1: the bytes come from memory
   bool named = false;
-  bool failed = false;  // the compressed input is damaged or cut short
+  bool failed = false;  // the text ended early: why in fault (and error)
+  log_fault fault = log_fault::none;
+  int error = 0;  // the read call's errno for an unreadable source
   const unsigned char* memory = nullptr;  // memory source: [memory + memory_pos, memory_end)
   size_t memory_pos = 0;
   size_t memory_end = 0;
@@ -71,9 +74,20 @@ struct log_stream {
 namespace {
 
 log_stream in;
-bool input_failed = false;  // the last log_open's stream failed (kept past log_close)
+log_failure input_failure;  // of the last log_open's stream (kept past log_close)
 
-// One read from the source; 0 and source_eof at its end (a read error counts as end).
+// The text ends here, for the reason given; the first reason found is kept.
+void stop_text(log_stream& in, log_fault fault, int error = 0) {
+  if (!in.failed) {
+    in.fault = fault;
+    in.error = error;
+  }
+  in.failed = true;
+  in.text_done = true;
+}
+
+// One read from the source; 0 and source_eof at its end. A read that fails ends the
+// source too, and the text with it: the stream is unreadable, with the call's errno.
 size_t read_source(log_stream& in, unsigned char* buf, size_t size) {
   if (in.fd < 0) {
     size_t take = in.memory_end - in.memory_pos;
@@ -89,12 +103,13 @@ size_t read_source(log_stream& in, unsigned char* buf, size_t size) {
   }
   if (size > in.limit - in.source_pos) size = static_cast<size_t>(in.limit - in.source_pos);
   for (;;) {
-    const ssize_t got = ::read(in.fd, buf, size);
+    const ssize_t got = log_source_read(in.fd, buf, size);
     if (got > 0) {
       in.source_pos += static_cast<uint64_t>(got);
       return static_cast<size_t>(got);
     }
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) stop_text(in, log_fault::unreadable, errno);
     in.source_eof = true;
     return 0;
   }
@@ -107,10 +122,10 @@ bool fill_plain(log_stream& in) {
   return in.end > 0;
 }
 
-void fail(log_stream& in) {
-  in.failed = true;
-  in.text_done = true;
-}
+void fail(log_stream& in) { stop_text(in, log_fault::damaged); }
+
+// A decoder that cannot have the memory it needs.
+void fail_memory(log_stream& in) { stop_text(in, log_fault::no_memory); }
 
 // Past the last gzip member: every remaining byte must be zero.
 void check_padding(log_stream& in) {
@@ -142,7 +157,7 @@ bool fill_gzip(log_stream& in) {
       in.zs.avail_in = static_cast<uInt>(read_source(in, in.raw, block_size));
     }
     if (in.zs.avail_in == 0) {
-      if (in.member_open) in.failed = true;
+      if (in.member_open) fail(in);
       in.text_done = true;
       break;
     }
@@ -161,7 +176,10 @@ bool fill_gzip(log_stream& in) {
     }
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR && in.zs.avail_in == 0) continue;  // wants more input
-    fail(in);
+    if (rc == Z_MEM_ERROR)
+      fail_memory(in);
+    else
+      fail(in);
     break;
   }
   in.pos = 0;
@@ -180,7 +198,7 @@ bool fill_bzip2(log_stream& in) {
       in.bz.avail_in = static_cast<unsigned>(read_source(in, in.raw, block_size));
     }
     if (in.bz.avail_in == 0) {
-      if (in.member_open) in.failed = true;
+      if (in.member_open) fail(in);
       in.text_done = true;
       break;
     }
@@ -193,7 +211,7 @@ bool fill_bzip2(log_stream& in) {
       in.bz = bz_stream{};
       if (BZ2_bzDecompressInit(&in.bz, 0, 0) != BZ_OK) {
         in.decoder_ready = false;
-        fail(in);
+        fail_memory(in);  // the only way a start with these arguments fails
         break;
       }
       in.bz.next_in = next_in;
@@ -208,7 +226,10 @@ bool fill_bzip2(log_stream& in) {
       continue;
     }
     if (rc == BZ_OK) continue;
-    fail(in);
+    if (rc == BZ_MEM_ERROR)
+      fail_memory(in);
+    else
+      fail(in);
     break;
   }
   in.pos = 0;
@@ -233,7 +254,12 @@ bool fill_xz(log_stream& in) {
       in.text_done = true;
       break;
     }
-    fail(in);  // damaged, cut short (no progress possible), or beyond the memory limit
+    // Without the memory its dictionary needs, or beyond the limit, the stream is not
+    // damaged; any other error is damage or input cut short (no progress possible).
+    if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR)
+      fail_memory(in);
+    else
+      fail(in);
     break;
   }
   in.pos = 0;
@@ -258,7 +284,12 @@ bool fill_zstd(log_stream& in) {
     const size_t before = out.pos;
     const size_t rc = ZSTD_decompressStream(in.zstd, &out, &in.zin);
     if (ZSTD_isError(rc)) {
-      fail(in);
+      // A window beyond the decoder's limit, or one it cannot allocate, asks for memory.
+      const ZSTD_ErrorCode code = ZSTD_getErrorCode(rc);
+      if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
+        fail_memory(in);
+      else
+        fail(in);
       break;
     }
     in.zstd_hint = rc;
@@ -358,13 +389,19 @@ bool start_decoder(log_stream& in, size_t got) {
   return true;
 }
 
-// Allocates the block and looks at the first bytes of the source chosen.
+// The stream closed and released after a failed start; errno tells why.
+bool give_up(log_stream& in, int error) {
+  release(in);
+  errno = error;
+  return false;
+}
+
+// Allocates the block and looks at the first bytes of the source chosen. false (errno
+// ENOMEM) when the buffers or the decoder cannot have their memory; a read error here
+// leaves an open stream that is unreadable.
 bool start_stream(log_stream& in) {
   in.block = static_cast<unsigned char*>(std::malloc(block_size));
-  if (in.block == nullptr) {
-    release(in);
-    return false;
-  }
+  if (in.block == nullptr) return give_up(in, ENOMEM);
 
   // Up to ten bytes decide whether the stream is compressed.
   size_t got = 0;
@@ -373,15 +410,10 @@ bool start_stream(log_stream& in) {
   in.kind = kind_of(in.block, got);
   if (in.kind != source_kind::plain) {
     in.raw = static_cast<unsigned char*>(std::malloc(block_size));
-    if (in.raw == nullptr) {
-      release(in);
-      return false;
-    }
+    if (in.raw == nullptr) return give_up(in, ENOMEM);
     std::swap(in.raw, in.block);  // what was read so far is compressed input
-    if (!start_decoder(in, got)) {
-      release(in);
-      return false;
-    }
+    // With valid arguments a decoder's start fails only for want of memory.
+    if (!start_decoder(in, got)) return give_up(in, ENOMEM);
   } else {
     in.end = got;
   }
@@ -389,11 +421,14 @@ bool start_stream(log_stream& in) {
   return true;
 }
 
+// A directory is refused at once (EISDIR): its read would fail.
 bool open_named(log_stream& in, const char* name) {
   if (name != nullptr) {
     in.fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return false;
     in.named = true;
+    struct stat info {};
+    if (::fstat(in.fd, &info) == 0 && S_ISDIR(info.st_mode)) return give_up(in, EISDIR);
   } else {
     in.fd = STDIN_FILENO;
   }
@@ -486,11 +521,11 @@ bool restart_text(log_stream& in) {
   release_buffers(in);  // the source stays open for the fresh stream
   in = fresh;
   if (!from_memory && ::lseek(in.fd, 0, SEEK_SET) != 0) {
-    in.failed = true;
+    stop_text(in, log_fault::unreadable, errno);
     return false;
   }
   if (!start_stream(in)) {
-    in.failed = true;
+    stop_text(in, errno == ENOMEM ? log_fault::no_memory : log_fault::unreadable, errno);
     return false;
   }
   return true;
@@ -593,15 +628,17 @@ bool resume(log_stream& in, uint64_t offset) {
 
 }  // namespace
 
+ssize_t (*log_source_read)(int fd, void* buf, size_t size) = ::read;
+
 bool log_open(const char* name) {
   release(in);
-  input_failed = false;
+  input_failure = {};
   return open_named(in, name);
 }
 
 bool log_open_memory(const void* bytes, size_t size) {
   release(in);
-  input_failed = false;
+  input_failure = {};
   return open_memory(in, bytes, size);
 }
 
@@ -614,18 +651,25 @@ void log_drop_rest(char* buf, int max, void (*echo)(const char* text, bool last)
 }
 
 void log_close() {
-  if (in.failed) input_failed = true;
+  if (in.failed) input_failure = log_stream_failure(in);
   release(in);
 }
 
-bool log_failed() { return input_failed || in.failed; }
+bool log_failed() { return log_input_failure().fault != log_fault::none; }
+
+log_failure log_input_failure() { return in.failed ? log_stream_failure(in) : input_failure; }
 
 log_stream* log_stream_open(const char* name) {
   log_stream* s = new (std::nothrow) log_stream;
-  if (s == nullptr) return nullptr;
+  if (s == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
   if (!open_named(*s, name)) {
+    const int error = errno;
     release(*s);
     delete s;
+    errno = error;
     return nullptr;
   }
   return s;
@@ -667,6 +711,10 @@ void log_stream_drop_rest(log_stream& s, char* buf, int max,
 }
 
 bool log_stream_failed(const log_stream& s) { return s.failed; }
+
+log_failure log_stream_failure(const log_stream& s) {
+  return s.failed ? log_failure{s.fault, s.error} : log_failure{};
+}
 
 void log_stream_close(log_stream* s) {
   if (s == nullptr) return;

@@ -6,10 +6,30 @@
 // the plain read loop (log_open ... log_close); further streams, each its own object,
 // serve the merge of several logs (log_stream_open ... log_stream_close).
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
-// Opens the named log (nullptr: standard input). false when it cannot be opened.
+// Why a log's text ended before its end.
+enum class log_fault {
+  none,
+  damaged,     // compressed input that does not decode, or is cut short
+  no_memory,   // a decoder could not have the memory the input asks for
+  unreadable,  // the read call failed (error holds its errno)
+};
+
+struct log_failure {
+  log_fault fault = log_fault::none;
+  int error = 0;
+};
+
+// The read call the streams of files and standard input make (the tests put one that
+// fails in its place).
+extern ssize_t (*log_source_read)(int fd, void* buf, size_t size);
+
+// Opens the named log (nullptr: standard input). false when it cannot be opened,
+// errno telling why (EISDIR for a directory, ENOMEM for the buffers or the decoder).
 bool log_open(const char* name);
 
 // Opens size bytes at bytes as the log (the tests and the fuzz targets feed the read
@@ -42,9 +62,12 @@ size_t log_read_block(char* buf, size_t room);
 // Closes a named log file and releases the read buffers (safe to call twice).
 void log_close();
 
-// true when the input ended early because a compressed log is damaged or cut short;
-// the text handed out before that point is all that could be recovered.
+// true when the input ended early (log_input_failure says why): a compressed log
+// damaged or cut short, a decoder without memory, a read that failed; the text handed
+// out before that point is all that could be recovered.
 bool log_failed();
+// Why the input ended early (kept past log_close, as log_failed).
+log_failure log_input_failure();
 
 // Streams of their own, with the same semantics as the process-wide one.
 struct log_stream;
@@ -59,8 +82,9 @@ int log_stream_read_line(log_stream& s, char* buf, int max);
 void log_stream_drop_rest(log_stream& s, char* buf, int max,
                           void (*echo)(const char* text, bool last) = nullptr);
 
-// true when the stream ended early because its compressed input is damaged or cut short.
+// true when the stream ended early (log_stream_failure says why).
 bool log_stream_failed(const log_stream& s);
+log_failure log_stream_failure(const log_stream& s);
 
 // Closes the stream and frees it (nullptr is ignored).
 void log_stream_close(log_stream* s);

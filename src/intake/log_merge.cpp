@@ -258,9 +258,11 @@ const char* merge_log_name(int log) {
   return active->heads[static_cast<size_t>(log)].name;
 }
 
-bool merge_log_failed(int log) {
-  if (active == nullptr || log < 0 || log >= merge_log_count()) return false;
-  return log_stream_failed(*active->heads[static_cast<size_t>(log)].stream);
+bool merge_log_failed(int log) { return merge_log_failure(log).fault != log_fault::none; }
+
+log_failure merge_log_failure(int log) {
+  if (active == nullptr || log < 0 || log >= merge_log_count()) return {};
+  return log_stream_failure(*active->heads[static_cast<size_t>(log)].stream);
 }
 
 bool merge_line_stamp(const char* line, char (&stamp)[15]) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 struct log_stream;
+struct log_failure;
 
 // Where a merged line comes from.
 struct line_origin {
@@ -36,8 +37,9 @@ void merge_drop_rest(char* buf, int max, void (*echo)(const char* text, bool las
 
 int merge_log_count();
 const char* merge_log_name(int log);
-// true when the log ended early because its compressed input is damaged or cut short.
+// true when the log ended early; merge_log_failure says why.
 bool merge_log_failed(int log);
+log_failure merge_log_failure(int log);
 
 // The time a line is merged by: false when it has none, else its record stamp as
 // record_prepare makes it (zero after a NUL among its 14 characters). Uses buffers of

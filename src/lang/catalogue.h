@@ -63,6 +63,8 @@ extern const char msg_write_error[];  // an output file that could not be writte
 extern const char msg_lock_wait[];    // another run holds the output directory's lock
 extern const char msg_lock_error[];   // the output directory cannot be locked; the run ends
 extern const char msg_gzip_error[];  // a compressed log that cannot be read to its end
+extern const char msg_log_read_error[];  // a log whose read failed; the reason follows
+extern const char msg_decode_no_memory[];  // a compressed log its decoder has no memory for
 extern const char msg_log_line[];    // "line": a bad record's place in one of several logs
 extern const char msg_stdin_twice[]; // "-" named among the logs more than once
 extern const char msg_geoip_open_error[];  // a country database that cannot be used

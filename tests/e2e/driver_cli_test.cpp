@@ -106,18 +106,21 @@ TEST(DriverCli, LogThatCannotBeOpened) {
   for (const edition& e : editions) {
     SCOPED_TRACE(e.name);
     const std::string banner = e.version->substr(0, e.version->find('\n') + 1);
+    const std::string missing = "No such file or directory\n";
     const struct {
       std::vector<std::string> args;
       std::string out;
       std::string err;
     } cases[] = {
-        {{"-Q", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
-        {{"missing.log"}, banner, std::string(e.log_open_error) + " missing.log\n"},
+        {{"-Q", "missing.log"}, "", std::string(e.log_open_error) + " missing.log: " + missing},
+        {{"missing.log"}, banner, std::string(e.log_open_error) + " missing.log: " + missing},
         // A lone dash names standard input, which opens; the missing log among several
         // is named and none is read.
-        {{"-q", "-d", "-", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
+        {{"-q", "-d", "-", "missing.log"}, "", std::string(e.log_open_error) + " missing.log: " + missing},
         // The log is looked for before the output directory is entered.
-        {{"-q", "-o", "out", "missing.log"}, "", std::string(e.log_open_error) + " missing.log\n"},
+        {{"-q", "-o", "out", "missing.log"}, "", std::string(e.log_open_error) + " missing.log: " + missing},
+        // A directory is no log.
+        {{"-q", "out"}, "", std::string(e.log_open_error) + " out: Is a directory\n"},
     };
     for (const auto& c : cases) {
       run_dir dir;

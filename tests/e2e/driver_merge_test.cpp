@@ -283,9 +283,14 @@ TEST(DriverMerge, FailingLogWritesNothing) {
     std::string err;
   } cases[] = {
       {editions[0], {"a.log", "missing.log", "b.xz", "gone.log"},
-       "Error: Can't open log file missing.log\nError: Can't open log file gone.log\n"},
+       "Error: Can't open log file missing.log: No such file or directory\n"
+       "Error: Can't open log file gone.log: No such file or directory\n"},
       {editions[1], {"a.log", "missing.log"},
-       "Fehler: Kann die Protokolldatei nicht \xf6" "ffnen. missing.log\n"},
+       "Fehler: Kann die Protokolldatei nicht \xf6" "ffnen. missing.log: No such file or directory\n"},
+      {editions[0], {"a.log", "dir"}, "Error: Can't open log file dir: Is a directory\n"},
+      // Standard input that cannot be read (a directory): the read error names it.
+      {editions[0], {"a.log", "-"}, "Error: Can't read log file STDIN: Is a directory\n"},
+      {editions[1], {"-", "b.xz"}, "Fehler: Kann die Protokolldatei nicht lesen STDIN: Is a directory\n"},
       {editions[0], {"a.log", "cut.zst", "b.xz"}, "Error: Damaged compressed log file cut.zst\n"},
       {editions[1], {"-d", "cut.zst", "a.log"},
        "Fehler: Komprimierte Protokolldatei besch\xe4" "digt. cut.zst\n"},
@@ -296,14 +301,15 @@ TEST(DriverMerge, FailingLogWritesNothing) {
     dir.put("a.log", hit(start, 1).text);
     dir.put("b.xz", compressors::xz(hit(start + 1, 2).text));
     dir.put("cut.zst", packed.substr(0, packed.size() / 2));
+    std::filesystem::create_directory(dir.path("dir"));
     std::vector<std::string> args{"-Q", "-p"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const run_result r = dir.run(c.e.program, args);
+    const run_result r = dir.run(c.e.program, args, "dir");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
     // Nothing written.
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.log", "b.xz", "cut.zst"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.log", "b.xz", "cut.zst", "dir"}));
   }
 }
 

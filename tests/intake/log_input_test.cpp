@@ -3,14 +3,17 @@
 #include "intake/log_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "driver/settings_guard.h"
 #include "intake/compressors.h"
 
@@ -193,11 +196,89 @@ TEST(LogInput, DamagedCompressedLogFails) {
     temp_file file(c.bytes, "damaged.gz");
     stream_reads(file.path.c_str(), 4096);
     EXPECT_TRUE(log_failed());
+    EXPECT_EQ(log_input_failure().fault, log_fault::damaged);
   }
   // A good stream opened afterwards starts without the failure.
   temp_file good(packed, "good.gz");
   EXPECT_FALSE(stream_reads(good.path.c_str(), 4096).empty());
   EXPECT_FALSE(log_failed());
+}
+
+// The read call of the streams, made to fail with EIO once `after` bytes have been read.
+struct failing_reads {
+  static inline size_t after = 0;
+  static inline size_t done = 0;
+  static ssize_t read(int fd, void* buf, size_t size) {
+    if (done >= after) {
+      errno = EIO;
+      return -1;
+    }
+    if (size > after - done) size = after - done;
+    const ssize_t got = ::read(fd, buf, size);
+    if (got > 0) done += static_cast<size_t>(got);
+    return got;
+  }
+  explicit failing_reads(size_t bytes) {
+    after = bytes;
+    done = 0;
+    log_source_read = read;
+  }
+  ~failing_reads() { log_source_read = ::read; }
+  failing_reads(const failing_reads&) = delete;
+  failing_reads& operator=(const failing_reads&) = delete;
+};
+
+// A read that fails is no end of the log: the text before it is handed out, then the
+// log ends as unreadable with the call's errno, whether it is read by lines, by blocks
+// or as a stream of its own, plain or compressed (never taken for damage).
+TEST(LogInput, FailedReadEndsTheLogUnreadable) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + " of the log\n";
+  temp_file plain(text, "access.log");
+  temp_file packed(compressors::gzip(text), "access.log.gz");
+  enum { lines, blocks, stream };
+  for (const temp_file* file : {&plain, &packed}) {
+    for (int way : {lines, blocks, stream}) {
+      SCOPED_TRACE(file->path + " way " + std::to_string(way));
+      const failing_reads failing(file == &plain ? (size_t{1} << 20) + 17 : 100000);
+      std::string got;
+      char buf[4096];
+      log_failure failure;
+      if (way == stream) {
+        log_stream* s = log_stream_open(file->path.c_str());
+        ASSERT_NE(s, nullptr);
+        while (const int n = log_stream_read_line(*s, buf, sizeof buf)) got.append(buf, static_cast<size_t>(n));
+        failure = log_stream_failure(*s);
+        log_stream_close(s);
+      } else {
+        ASSERT_TRUE(log_open(file->path.c_str()));
+        if (way == lines)
+          while (const int n = log_read_line(buf, sizeof buf)) got.append(buf, static_cast<size_t>(n));
+        else
+          while (const size_t n = log_read_block(buf, sizeof buf)) got.append(buf, n);
+        log_close();
+        EXPECT_TRUE(log_failed());
+        failure = log_input_failure();
+      }
+      EXPECT_EQ(failure.fault, log_fault::unreadable);
+      EXPECT_EQ(failure.error, EIO);
+      EXPECT_GT(got.size(), 0u);
+      EXPECT_LT(got.size(), text.size());
+      EXPECT_EQ(text.compare(0, got.size(), got), 0);
+    }
+  }
+}
+
+// A directory is refused when it is opened, with EISDIR.
+TEST(LogInput, DirectoryIsNoLog) {
+  const std::string dir = test_support::make_temp_dir("tv_logdir_");
+  errno = 0;
+  EXPECT_FALSE(log_open(dir.c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  errno = 0;
+  EXPECT_EQ(log_stream_open(dir.c_str()), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+  ::rmdir(dir.c_str());
 }
 
 // A log in memory reads exactly as the same bytes in a file: plain, compressed, empty

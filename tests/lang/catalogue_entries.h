@@ -67,6 +67,8 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_lock_wait", msg_lock_wait},
     {"msg_lock_error", msg_lock_error},
     {"msg_gzip_error", msg_gzip_error},
+    {"msg_log_read_error", msg_log_read_error},
+    {"msg_decode_no_memory", msg_decode_no_memory},
     {"msg_log_line", msg_log_line},
     {"msg_stdin_twice", msg_stdin_twice},
     {"msg_geoip_open_error", msg_geoip_open_error},

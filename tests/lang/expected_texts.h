@@ -81,6 +81,8 @@ inline const expected_entry expected_catalogue[] = {
      "Warnung: Ohne LogFormat werden die ersten Zeilen falsch gelesen; sie passen zu"},
     {"msg_empty_log", "Nothing to read in the log, nothing written", "Nichts im Protokoll zu lesen, nichts geschrieben"},
     {"msg_log_named_twice", "Warning: Log named more than once, read once:", "Warnung: Protokolldatei mehrfach angegeben, einmal gelesen:"},
+    {"msg_log_read_error", "Error: Can't read log file", "Fehler: Kann die Protokolldatei nicht lesen"},
+    {"msg_decode_no_memory", "Error: Not enough memory to decode log file", "Fehler: Nicht genug Speicher zum Entpacken der Protokolldatei"},
     {"msg_warnings_not_shown", "Warning: Not shown beyond the first ten of each kind in a log (-d shows all):", "Warnung: Nicht gezeigt \xfc" "ber die ersten zehn jeder Art in einem Protokoll hinaus (-d zeigt alle):"},
     {"msg_more_oversized", "over-long lines", "\xfc" "berlange Eintr\xe4ge"},
     {"msg_more_cut_hosts", "cut host names", "abgeschnittene Rechner-Felder"},
