@@ -7,6 +7,7 @@
 // Built a second time with FUZZ_RENDER_MONTH as fuzz_state_report: a restored month
 // is then also written as the monthly page (charts, tables, countries), as the end of
 // a run does with it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "stats/tallies.h"
 #include "persist/state.h"
 #include "stats/model.h"
+#include "stats/positions.h"
 #include "stats/tables.h"
 #ifdef FUZZ_RENDER_MONTH
 #include "lang/codes.h"
@@ -130,6 +132,18 @@ void check_failed() {
   if (std::strcmp(last_stamp, "00000000000000") != 0) fuzz_fail("failed restore left last_stamp set");
   if (after_restore != 0) fuzz_fail("failed restore set after_restore");
   if (sites_today != 0 || hits_this_hour != 0) fuzz_fail("failed restore left the trackers set");
+  if (known_position_count != 0 || positions_restored) fuzz_fail("failed restore left positions");
+}
+
+// A restored list of positions is within its bounds.
+void check_positions() {
+  if (known_position_count < 0 || known_position_count > position_limit)
+    fuzz_fail("restored position count outside its bounds");
+  for (int i = 0; i < known_position_count; ++i) {
+    const log_position& p = known_positions[i];
+    if (p.hashed == 0 || p.hashed > identity_length || p.offset == 0 || p.offset > INT64_MAX)
+      fuzz_fail("restored position outside its bounds");
+  }
 }
 
 }  // namespace
@@ -149,19 +163,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start_of_run();
   write_input_file(IncrementalName, data, size);
   const int error = state_restore();
-  if (error < 0 || error > 12) fuzz_fail("restore returned an unknown error number");
+  if (error < 0 || error > 13) fuzz_fail("restore returned an unknown error number");
   if (error != 0) {
     check_failed();
   } else if (after_restore) {
     check_restored();
+    check_positions();
 #ifdef FUZZ_RENDER_MONTH
     write_month_page(build_month_summary());
 #else
     const scalars first = take_scalars();
+    const int position_count = known_position_count;
+    const bool had_positions = positions_restored;
+    static log_position positions[position_limit];
+    std::copy(known_positions, known_positions + position_count, positions);
     if (state_save() != 0) fuzz_fail("a restored state could not be saved");
     start_of_run();
     if (state_restore() != 0) fuzz_fail("a state saved from a restored one is refused");
     if (!same(first, take_scalars())) fuzz_fail("state changed by a save and a restore");
+    // A state without positions is saved with an empty list.
+    bool same_positions = positions_restored && known_position_count == position_count;
+    for (int i = 0; same_positions && had_positions && i < position_count; ++i)
+      same_positions = positions[i].hash == known_positions[i].hash &&
+                       positions[i].hashed == known_positions[i].hashed &&
+                       positions[i].offset == known_positions[i].offset;
+    if (!same_positions) fuzz_fail("positions changed by a save and a restore");
 #endif
   }
   start_of_run();

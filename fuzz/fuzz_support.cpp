@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "intake/record.h"
 #include "stats/model.h"
+#include "stats/positions.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void write_input_file(const char* name, const uint8_t* data, size_t size) {
 void start_of_run() {
   reset_month_model();
   clear_history();
+  positions_clear();
   good_date_seen = 0;
 }
 
