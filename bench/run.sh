@@ -8,7 +8,7 @@
 # Usage: bench/run.sh [--quick] [--check] [--profile] [--reps N] [--peer-reps N]
 #                     [--skip-big-peers] [--no-install] [--baseline PATH] [--report-only]
 #                     [--logs "log1 log5 ..."] [--pin-cpu N]
-#                     [--merge]
+#                     [--merge] [--tv-args "ARGS"]
 # Run as root, or as a user with sudo (for the package installs), on Debian.
 set -euo pipefail
 
@@ -30,11 +30,13 @@ usage: bench/run.sh [options]
   --merge           only the several-logs measurement: three logs of 1,000,000 lines over
                     the same month in one run against one run over the pre-merged file
                     (generated into a temporary directory); its section of bench/RESULTS.md
+  --tv-args "ARGS"  more arguments for every timed run of tallyvane and of the baseline
+                    (e.g. "-p": each run an incremental one from an empty output directory)
 EOF
 }
 
 QUICK=0 CHECK_ONLY=0 PROFILE=0 REPS=5 PEER_REPS=3 BIG_PEERS=1 INSTALL=1 BASELINE= REPORT_ONLY=0
-ONLY="" PIN_CPU=0 MERGE=0
+ONLY="" PIN_CPU=0 MERGE=0 TV_ARGS=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) QUICK=1 ;;
@@ -49,6 +51,7 @@ while [ $# -gt 0 ]; do
     --logs) ONLY=" ${2:?} "; shift ;;
     --pin-cpu) PIN_CPU=${2:?}; shift ;;
     --merge) MERGE=1 ;;
+    --tv-args) TV_ARGS=${2?}; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
     esac
@@ -303,7 +306,8 @@ run_tallyvane() {  # run_tallyvane LOG REP [TOOL-NAME]
     local tool=${3:-tallyvane}
     local out=$WORK/out/$tool-$1-$2
     rm -rf "$out" && mkdir -p "$out/report"
-    if ! timed "$out" "$TV" -Q -o "$out/report" "${LOGFILE[$1]}"; then
+    # shellcheck disable=SC2086 # the extra arguments are meant to split
+    if ! timed "$out" "$TV" -Q $TV_ARGS -o "$out/report" "${LOGFILE[$1]}"; then
         say "tallyvane failed on $1 (see $(rel "$out"))"; return 1
     fi
     if ! ls "$out/report"/usage_*.html >/dev/null 2>&1; then
@@ -316,7 +320,8 @@ run_baseline() {  # run_baseline LOG REP [TOOL-NAME]
     local tool=${3:-baseline}
     local out=$WORK/out/$tool-$1-$2
     rm -rf "$out" && mkdir -p "$out/report"
-    if ! timed "$out" "$BASELINE" -Q -o "$out/report" "${LOGFILE[$1]}"; then
+    # shellcheck disable=SC2086 # the extra arguments are meant to split
+    if ! timed "$out" "$BASELINE" -Q $TV_ARGS -o "$out/report" "${LOGFILE[$1]}"; then
         say "the baseline failed on $1 (see $(rel "$out"))"; return 1
     fi
     record "$tool" "$1"
@@ -571,6 +576,7 @@ machine() {
     echo "- RAM: $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
     echo "- OS: $(. /etc/os-release && echo "$PRETTY_NAME"), kernel $(uname -r)"
     echo "- Compiler: $(g++ --version | head -1); Tallyvane built with CMAKE_BUILD_TYPE=Release"
+    if [ -n "$TV_ARGS" ]; then echo "- Tallyvane and the baseline run with the arguments \`$TV_ARGS\`"; fi
     echo "- Peers: $(analog --help 2>&1 | head -1 | sed 's/^This is //'), $(goaccess --version 2>/dev/null | head -1 | sed 's/\.$//')"
 }
 
