@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "base/settings.h"
+#include "base/terminal.h"
 
 void console_info(const char* format, ...) {
   if (verbosity < 2) return;
+  progress_erase();
   va_list args;
   va_start(args, format);
   std::vfprintf(stdout, format, args);
@@ -16,6 +18,7 @@ void console_info(const char* format, ...) {
 
 void console_error(const char* format, ...) {
   if (verbosity < 1) return;
+  progress_erase();
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);

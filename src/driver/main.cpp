@@ -17,6 +17,7 @@
 #include "base/atomic_file.h"
 #include "base/console.h"
 #include "base/pieces.h"
+#include "base/terminal.h"
 #include "intake/format_guess.h"
 #include "intake/log_format.h"
 #include "intake/log_input.h"
@@ -191,6 +192,8 @@ void print_summary(const read_counts& counts, double elapsed_seconds) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything is printed: the edition's texts in UTF-8 on a UTF-8 terminal.
+  terminal_setup();
   month_report = report_month;
   // A write beyond the file-size limit fails with EFBIG, which the file writers report,
   // instead of ending the process half way through the run.
@@ -310,7 +313,10 @@ int main(int argc, char* argv[]) {
 
   // Timed by a monotonic clock, which a change of the system time does not move.
   const auto start = std::chrono::steady_clock::now();
+  // At a terminal, a long read shows its progress on standard error.
+  progress_start();
   const read_counts counts = read_log(read_workers(processors));
+  progress_stop();
 
   // End of the run. The summary line, of a run that went to its end.
   const auto summary = [&counts, start] {

@@ -20,6 +20,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,7 @@ namespace {
 
 log_stream in;
 log_failure input_failure;  // of the last log_open's stream (kept past log_close)
+std::atomic<uint64_t> source_bytes{0};  // read from every log's source, for the progress line
 
 // The text ends here, for the reason given; the first reason found is kept.
 void stop_text(log_stream& in, log_fault fault, int error = 0) {
@@ -106,6 +108,7 @@ size_t read_source(log_stream& in, unsigned char* buf, size_t size) {
     const ssize_t got = log_source_read(in.fd, buf, size);
     if (got > 0) {
       in.source_pos += static_cast<uint64_t>(got);
+      source_bytes.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
       return static_cast<size_t>(got);
     }
     if (got < 0 && errno == EINTR) continue;
@@ -721,3 +724,5 @@ void log_stream_close(log_stream* s) {
   release(*s);
   delete s;
 }
+
+uint64_t log_bytes_read() { return source_bytes.load(std::memory_order_relaxed); }

@@ -116,3 +116,7 @@ bool log_stream_resume(log_stream& s, uint64_t offset);
 
 // The place up to which the text has been handed out.
 uint64_t log_stream_offset(const log_stream& s);
+
+// The bytes read so far from the files and standard input of every log (compressed
+// bytes for a compressed log), by whichever thread reads them; any thread may ask.
+uint64_t log_bytes_read();

@@ -7,6 +7,7 @@
 
 #include "base/console.h"
 #include "base/settings.h"
+#include "base/terminal.h"
 #include "intake/line_warnings.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
@@ -38,6 +39,16 @@ void count_outcome(read_counts& counts, record_outcome outcome) {
 // With Debug, the dropped rest of an over-long line is shown as it is read.
 void echo_dropped(const char* text, bool last) { console_error(last ? "%s\n" : "%s", text); }
 
+// A log's name in the line warnings and the progress line: one of the merged logs, or the one log
+// (standard input: "STDIN").
+const char* merged_log_name(int log) { return merge_log_name(log); }
+const char* single_log_name(int) { return LogFile != nullptr ? LogFile : "STDIN"; }
+
+// The progress line at a terminal: the log of the line in hand, the lines so far.
+void draw_progress(bool merged, unsigned long lines) {
+  progress_draw((merged ? merged_log_name : single_log_name)(line_place.log), lines, log_bytes_read());
+}
+
 // A bad record, with its log's name and its line number there (line_place). With Debug
 // the line follows.
 void bad_record_message(const char* shown) {
@@ -60,6 +71,7 @@ read_counts read_lines(const Watch& watch) {
       line_place = warning_place{origin.log, origin.line};
     else
       line_place.line = counts.read;
+    if (progress_due()) draw_progress(merged, counts.read);
 
     if (log_read_full(line_buffer, length, line_size)) {
       ++counts.bad;
@@ -110,6 +122,7 @@ read_counts read_lines_ahead(const Watch& watch) {
   while (parsed_line* line = read_ahead_next()) {
     ++counts.read;
     line_place = merged ? warning_place{line->log, line->log_line} : warning_place{0, counts.read};
+    if (progress_due()) draw_progress(merged, counts.read);
 
     if (line->overlong) {
       ++counts.bad;
@@ -144,11 +157,6 @@ read_counts read_lines_with(int workers, const Watch& watch) {
   if (merge_active()) return read_lines<true>(watch);
   return read_lines<false>(watch);
 }
-
-// A log's name in the line warnings: one of the merged logs, or the one log
-// (standard input: "STDIN").
-const char* merged_log_name(int log) { return merge_log_name(log); }
-const char* single_log_name(int) { return LogFile != nullptr ? LogFile : "STDIN"; }
 
 // The line warnings carry their places while the read lasts, and end with the count of
 // those not shown.

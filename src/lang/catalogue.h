@@ -6,6 +6,7 @@
 
 // Run messages on the console.
 extern const char msg_language[];
+extern const char msg_charset[];  // the character set of the edition's texts
 extern const char msg_records[];
 extern const char msg_ignored[];
 extern const char msg_bad[];
@@ -92,6 +93,7 @@ extern const char msg_more_cut_requests[];
 extern const char msg_more_cut_referrers[];
 extern const char msg_more_bad_records[];
 extern const char msg_more_bad_dates[];
+extern const char msg_progress_lines[];  // "lines" of the progress line at a terminal
 
 // Usage text.
 extern const char msg_usage[];

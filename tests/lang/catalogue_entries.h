@@ -10,6 +10,7 @@ struct catalogue_text {
 
 inline const catalogue_text all_catalogue_texts[] = {
     {"msg_language", msg_language},
+    {"msg_charset", msg_charset},
     {"msg_records", msg_records},
     {"msg_ignored", msg_ignored},
     {"msg_bad", msg_bad},
@@ -92,6 +93,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_more_cut_referrers", msg_more_cut_referrers},
     {"msg_more_bad_records", msg_more_bad_records},
     {"msg_more_bad_dates", msg_more_bad_dates},
+    {"msg_progress_lines", msg_progress_lines},
     {"msg_usage", msg_usage},
     {"msg_usage_args", msg_usage_args},
     {"msg_title", msg_title},

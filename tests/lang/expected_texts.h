@@ -11,6 +11,7 @@ struct expected_entry {
 
 inline const expected_entry expected_catalogue[] = {
     {"msg_language", "English", "German"},
+    {"msg_charset", "US-ASCII", "ISO-8859-1"},
     {"msg_records", "records", "Eintr\xe4ge"},
     {"msg_ignored", "ignored", "ignoriert"},
     {"msg_bad", "bad", "ung\xfcltig"},
@@ -91,6 +92,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_more_cut_referrers", "cut referrer fields", "abgeschnittene Verweis-Felder"},
     {"msg_more_bad_records", "bad records", "ung\xfcltige Eintr\xe4ge"},
     {"msg_more_bad_dates", "bad dates", "Eintr\xe4ge mit ung\xfcltigem Datum"},
+    {"msg_progress_lines", "lines", "Zeilen"},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

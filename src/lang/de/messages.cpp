@@ -4,6 +4,7 @@
 #include "lang/catalogue.h"
 
 const char msg_language[] = "German";
+const char msg_charset[] = "ISO-8859-1";
 const char msg_records[] = "Eintr\xe4ge";
 const char msg_ignored[] = "ignoriert";
 const char msg_bad[] = "ung\xfcltig";
@@ -86,6 +87,7 @@ const char msg_more_cut_requests[] = "abgeschnittene Request-Felder";
 const char msg_more_cut_referrers[] = "abgeschnittene Verweis-Felder";
 const char msg_more_bad_records[] = "ung\xfcltige Eintr\xe4ge";
 const char msg_more_bad_dates[] = "Eintr\xe4ge mit ung\xfcltigem Datum";
+const char msg_progress_lines[] = "Zeilen";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

@@ -3,6 +3,7 @@
 #include "lang/catalogue.h"
 
 const char msg_language[] = "English";
+const char msg_charset[] = "US-ASCII";
 const char msg_records[] = "records";
 const char msg_ignored[] = "ignored";
 const char msg_bad[] = "bad";
@@ -85,6 +86,7 @@ const char msg_more_cut_requests[] = "cut request fields";
 const char msg_more_cut_referrers[] = "cut referrer fields";
 const char msg_more_bad_records[] = "bad records";
 const char msg_more_bad_dates[] = "bad dates";
+const char msg_progress_lines[] = "lines";
 
 // Usage text.
 const char msg_usage[] = "Usage";
