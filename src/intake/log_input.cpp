@@ -594,11 +594,23 @@ bool end_at_last_line(log_stream& in) {
   return true;
 }
 
-bool resume(log_stream& in, uint64_t offset) {
-  if (!at_start(in)) return false;
-  if (offset == 0) return true;
+bool advance(log_stream& in, uint64_t offset);
+
+// Back at a place the stream had reached: its text read again from the start up to it.
+void return_to(log_stream& in, uint64_t place) {
+  if (restart_text(in) && place > 0) (void)advance(in, place);
+}
+
+// Forward to offset, which must lie just after a line end of the text. false when the
+// text is shorter or the byte before offset is no line end: the stream then stands
+// where it stood.
+bool advance(log_stream& in, uint64_t offset) {
+  if (!in.is_open) return false;
+  const uint64_t place = in.text_before + in.pos;
+  if (offset < place) return false;
+  if (offset == place) return true;
   struct stat info {};
-  if (in.kind == source_kind::plain && offset > in.end && regular_file(in, info)) {
+  if (in.kind == source_kind::plain && offset > in.text_before + in.end && regular_file(in, info)) {
     // A plain file is entered at the place itself.
     unsigned char before = 0;
     if (static_cast<uint64_t>(info.st_size) < offset || offset > in.limit ||
@@ -612,21 +624,50 @@ bool resume(log_stream& in, uint64_t offset) {
     in.text_done = false;
     return true;
   }
-  // Any other text is read up to the place; one that ends before it, or whose byte
-  // before it is no line end, is read from its start.
+  // Any other text is read up to the place.
   while (in.text_before + in.end < offset) {
     if (!fill(in)) {
-      (void)restart_text(in);
+      return_to(in, place);
       return false;
     }
   }
   const size_t at = static_cast<size_t>(offset - in.text_before);
   if (in.block[at - 1] != '\n') {
-    (void)restart_text(in);
+    return_to(in, place);
     return false;
   }
   in.pos = at;
   return true;
+}
+
+bool resume(log_stream& in, uint64_t offset) { return at_start(in) && advance(in, offset); }
+
+// Up to want bytes of the text at the stream's place, into buf, without moving it: a
+// plain log's from its source, a compressed one's from what its block holds.
+size_t peek(const log_stream& in, unsigned char* buf, size_t want) {
+  if (!in.is_open) return 0;
+  const uint64_t place = in.text_before + in.pos;
+  if (in.kind != source_kind::plain) {
+    const size_t have = in.end - in.pos < want ? in.end - in.pos : want;
+    std::memcpy(buf, in.block + in.pos, have);
+    return have;
+  }
+  if (in.fd < 0) {
+    if (place >= in.memory_end) return 0;
+    const size_t have = in.memory_end - place < want ? static_cast<size_t>(in.memory_end - place) : want;
+    std::memcpy(buf, in.memory + place, have);
+    return have;
+  }
+  if (place >= in.limit) return 0;
+  if (in.limit - place < want) want = static_cast<size_t>(in.limit - place);
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(in.fd, buf + got, want - got, static_cast<off_t>(place + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
 }
 
 }  // namespace
@@ -705,6 +746,12 @@ size_t log_stream_prefix(log_stream& s, size_t want, const unsigned char*& bytes
 bool log_stream_end_at_last_line(log_stream& s) { return end_at_last_line(s); }
 
 bool log_stream_resume(log_stream& s, uint64_t offset) { return resume(s, offset); }
+
+bool log_stream_advance(log_stream& s, uint64_t offset) { return advance(s, offset); }
+
+size_t log_stream_peek(const log_stream& s, unsigned char* buf, size_t want) {
+  return peek(s, buf, want);
+}
 
 uint64_t log_stream_offset(const log_stream& s) { return s.text_before + s.pos; }
 

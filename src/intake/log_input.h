@@ -114,6 +114,16 @@ bool log_stream_end_at_last_line(log_stream& s);
 // offset is no line end: the stream then stands at the start of its text.
 bool log_stream_resume(log_stream& s, uint64_t offset);
 
+// The stream continues at offset, beyond its place and just after a line end of the
+// text. false when the text is shorter or the byte before offset is no line end: the
+// stream then stands where it stood.
+bool log_stream_advance(log_stream& s, uint64_t offset);
+
+// Up to want bytes of the text at the stream's place, into buf, without moving the
+// stream: a plain log's from its file (up to its end at the last line end), a
+// compressed one's only as far as its current block holds them.
+size_t log_stream_peek(const log_stream& s, unsigned char* buf, size_t want);
+
 // The place up to which the text has been handed out.
 uint64_t log_stream_offset(const log_stream& s);
 

@@ -45,6 +45,35 @@ void positions_begin_run() {
   for (bool& m : matched) m = false;
 }
 
+// The known entry, not yet matched by a log of this run, that the have bytes at bytes
+// match on the bytes it hashed (the one that hashed the most), or -1. Most entries hashed
+// identity_length bytes, whose hash is made once.
+int best_match(const unsigned char* bytes, size_t have) {
+  const uint64_t whole = identity_hash(bytes, have);
+  int best = -1;
+  for (int i = 0; i < known_position_count; ++i) {
+    const log_position& known = known_positions[i];
+    if (matched[i] || known.hashed > have) continue;
+    const uint64_t hash = known.hashed == have ? whole : identity_hash(bytes, known.hashed);
+    if (hash != known.hash) continue;
+    if (best < 0 || known.hashed > known_positions[best].hashed) best = i;
+  }
+  return best;
+}
+
+// A log whose text goes on, at its place, with the text of another known log (pieces
+// of a log written one after the other into one file) passes over that text as far as
+// that log was read. The other log's entry stays: the piece itself may still be named.
+void pass_over_known_text(log_stream& s, uint64_t place) {
+  unsigned char bytes[identity_length];
+  for (int step = 0; step < known_position_count; ++step) {
+    const size_t have = log_stream_peek(s, bytes, identity_length);
+    const int next = have != 0 ? best_match(bytes, have) : -1;
+    if (next < 0 || !log_stream_advance(s, place + known_positions[next].offset)) return;
+    place += known_positions[next].offset;
+  }
+}
+
 bool position_start(log_stream& s) {
   run_log entry;
   entry.stream = &s;
@@ -53,18 +82,12 @@ bool position_start(log_stream& s) {
   const unsigned char* bytes = nullptr;
   const size_t have = log_stream_prefix(s, identity_length, bytes);
 
-  int best = -1;
-  for (int i = 0; i < known_position_count; ++i) {
-    const log_position& known = known_positions[i];
-    if (matched[i] || known.hashed > have) continue;
-    const uint64_t hash =
-        known.hashed == have ? entry.id.hash : identity_hash(bytes, known.hashed);
-    if (hash != known.hash) continue;
-    matched[i] = true;
-    if (best < 0 || known.hashed > known_positions[best].hashed) best = i;
-  }
+  // Every entry the log's first bytes match is replaced by the log's own at the end.
+  const int best = best_match(bytes, have);
+  for (int i = best; i >= 0; i = best_match(bytes, have)) matched[i] = true;
   (void)log_stream_end_at_last_line(s);
   if (best >= 0) entry.resumed = log_stream_resume(s, known_positions[best].offset);
+  if (entry.resumed) pass_over_known_text(s, known_positions[best].offset);
   try {
     run_logs.push_back(entry);
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "e2e/driver_run.h"
@@ -146,6 +147,26 @@ TEST(PersistPositions, RotatedCompressedAndRewrittenLogs) {
   EXPECT_EQ(read_file(dir / "tallyvane.current"), state);
 }
 
+// Pieces of a log counted one by one, then the whole log they were cut from: the whole
+// log goes on after the first piece's place with the second piece's text, which it
+// passes over as far as that piece was read; only what neither piece held is counted.
+TEST(PersistPositions, AWholeLogAfterItsPiecesAddsOnlyWhatIsNew) {
+  std::string first, second;
+  for (int n = 0; n < 60; ++n) first += l(n, 10, n / 2, n % 60);
+  for (int n = 60; n < 120; ++n) second += l(n, 11, n / 2 - 30, n % 60);
+  const std::string more = l(200, 12, 0, 0) + l(201, 12, 0, 1);
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "the whole log compressed" : "plain");
+    temp_dir dir;
+    write_file(dir / "first.half", first);
+    write_file(dir / "second.half", second);
+    write_file(dir / "whole.log", packed ? compressors::gzip(first + second + more) : first + second + more);
+    for (const char* log : {"first.half", "second.half", "whole.log"})
+      ASSERT_EQ(run_in(dir, {log}).status, 0) << log;
+    EXPECT_EQ(march_hits(dir.path), 122);
+  }
+}
+
 // A state of the layout before positions restores as it did: the run skips by the time
 // of the last record, and the state it writes carries positions.
 TEST(PersistPositions, AStateWithoutPositionsResumesByTime) {
@@ -213,18 +234,24 @@ std::map<std::string, std::string> outputs_of(const std::string& dir) {
         for (const std::string& entry_line : table) bytes += entry_line;
     } else if (name.find(".html") != std::string::npos) {
       bytes = driver_e2e::without_page_time(bytes);
-    }
-    if (name == "index.html") {
       // The index's sum of kilobytes adds each month's kilobytes as the history holds
       // them: a month read back from the history file holds whole kilobytes, one still
       // in memory its exact fraction, so the sum may differ by one in its last digit
       // between one run and several.
       const std::string totals = "Totals</FONT></TH>\n";
-      const size_t at = bytes.find(totals);
+      const size_t at = name == "index.html" ? bytes.find(totals) : std::string::npos;
       if (at != std::string::npos) {
         const size_t cell = at + totals.size(), end = bytes.find('\n', cell);
         bytes.replace(cell, end - cell, "(kilobytes)");
       }
+      // A restore puts the entries of each table bucket in the reverse order, and the
+      // table order decides ties in the top tables: a page's lines compare as a set.
+      std::vector<std::string> lines;
+      std::istringstream page(bytes);
+      for (std::string line; std::getline(page, line);) lines.push_back(line + "\n");
+      std::sort(lines.begin(), lines.end());
+      bytes.clear();
+      for (const std::string& line : lines) bytes += line;
     }
     files[name] = bytes;
   }
