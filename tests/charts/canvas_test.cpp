@@ -183,6 +183,25 @@ TEST_F(YearChart, ScaleNumbersShowTheMaxima) {
   EXPECT_EQ(box_diff(im.get(), expected.get(), 492, 124, 505, 160), 0);
 }
 
+// Counts beyond 32 bits keep their scales: the bars at full height, the numbers whole.
+TEST_F(YearChart, ScalesBeyondThirtyTwoBits) {
+  year_data d;
+  d.hits[3] = 8589934592u;   // 2^33
+  d.files[3] = 4294967296u;  // half of it
+  d.sites[1] = 4294967297u;
+  image_ptr im = draw(d);
+  ASSERT_TRUE(im);
+  image_ptr expected = scratch(512, 256);
+  scale_text(expected.get(), 8, 26, "8589934592");
+  scale_text(expected.get(), 493, 26, "4294967297");
+  EXPECT_EQ(box_diff(im.get(), expected.get(), 6, 20, 18, 100), 0);
+  EXPECT_EQ(box_diff(im.get(), expected.get(), 492, 20, 505, 100), 0);
+  gdImagePtr p = im.get();
+  EXPECT_EQ(at(p, 27 + 23 * 3 + 2, 30), green);   // April's hits: the whole panel
+  EXPECT_EQ(at(p, 27 + 23 * 3 + 2, 140), green);  // above the files bar, which is half as tall
+  EXPECT_EQ(at(p, 311 + 15 + 3, 31), orange);     // February's sites: the whole panel
+}
+
 TEST_F(YearChart, UndefinedKilobytesDoNotHideTheMaximum) {
   // A damaged history line can hold "nan"; in the first slot it must not become the
   // scale, or the other months' ratios exceed 1 and their bar tops leave the int range.

@@ -64,6 +64,21 @@ TEST_F(IndexPage, SingleMonthHasOneRowAndMatchingTotals) {
 )"));
 }
 
+// Counts beyond 32 bits, and their daily averages, are shown whole.
+TEST_F(IndexPage, CountsBeyondThirtyTwoBits) {
+  put_month(3, 1999, 8589934592u, 4294967296u, 4294967297u, 1, 1, 2);
+  ASSERT_EQ(write_index(), 0);
+  EXPECT_EQ(month_rows(read_file("index.html")), R"(<TR><TD><A HREF="usage_0399.html"><FONT SIZE="-1">Mar 1999</FONT></A></TD>
+<TD ALIGN=right><FONT SIZE="-1">4294967296</FONT></TD>
+<TD ALIGN=right><FONT SIZE="-1">2147483648</FONT></TD>
+<TD ALIGN=right><FONT SIZE="-1">4294967297</FONT></TD>
+<TD ALIGN=right><FONT SIZE="-1">1</FONT></TD>
+<TD ALIGN=right><FONT SIZE="-1">4294967296</FONT></TD>
+<TD ALIGN=right><FONT SIZE="-1">8589934592</FONT></TD></TR>
+<TR><TH HEIGHT=4></TH></TR>
+<TR><TH BGCOLOR)");
+}
+
 TEST_F(IndexPage, NewerYearFirstGapsSkippedAndTwoDigitYears) {
   put_month(11, 2004, 10, 10, 1, 1, 1, 1);
   put_month(1, 2005, 20, 20, 2, 2, 1, 1);
