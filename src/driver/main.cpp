@@ -93,12 +93,16 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
   static std::vector<const char*> names;  // shown in messages until the end of the run
   std::vector<log_stream*> streams(logs.size(), nullptr);
   bool opened = true;
+  std::vector<log_identity> ids(logs.size());
   for (size_t i = 0; i < logs.size(); ++i) {
     streams[i] = log_stream_open(logs[i]);
     if (streams[i] == nullptr) {
       report_open_error(logs[i], errno);
       opened = false;
+      continue;
     }
+    ids[i] = identify_log(*streams[i]);
+    (void)log_stream_park(*streams[i]);  // many logs wait without memory or descriptors
   }
   if (!opened) {
     for (log_stream* s : streams) log_stream_close(s);
@@ -106,7 +110,7 @@ bool open_merged_logs(const std::vector<const char*>& logs) {
   }
   std::vector<log_identity> kept_ids;
   for (size_t i = 0; i < logs.size(); ++i) {
-    const log_identity id = identify_log(*streams[i]);
+    const log_identity& id = ids[i];
     bool twice = false;
     for (const log_identity& earlier : kept_ids) twice = twice || same_identity(id, earlier);
     if (twice) {
@@ -298,7 +302,10 @@ int main(int argc, char* argv[]) {
     // time of the last record decides only for a state without positions, or for a
     // run whose logs have none (standard input, pipes).
     positions_begin_run();
-    for (log_stream* s : run_streams) (void)position_start(*s);
+    for (log_stream* s : run_streams) {
+      (void)position_start(*s);
+      if (merge_active()) (void)log_stream_park(*s);
+    }
     if (positions_restored && positioned_logs() > 0) after_restore = 0;
   }
 

@@ -26,11 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace {
 
 constexpr size_t block_size = size_t{1} << 20;
+constexpr size_t first_block_size = size_t{1} << 16;
 
 // The most memory the xz decoder may take for one stream's dictionary; xz -9 needs
 // 65 MiB, a hostile header could ask for 4 GiB.
@@ -59,6 +61,13 @@ struct log_stream {
   uint64_t limit = UINT64_MAX;  // a plain file's source is read up to here
   bool source_eof = false;  // the file or pipe has nothing more to give
   bool text_done = false;   // no more text will come into the block
+  // A named regular file may be parked: its buffers and decoder released and the file
+  // closed, its place kept in text_before (pos and end 0); the next read opens it
+  // again by its name, checks that it is the same file and continues at that place.
+  bool parked = false;
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
   // compressed only
   unsigned char* raw = nullptr;  // compressed bytes read from the source
   bool decoder_ready = false;
@@ -125,6 +134,11 @@ bool fill_plain(log_stream& in) {
   return in.end > 0;
 }
 
+// How much decoded text the next block takes: the first block of a compressed log is
+// kept small, as a log read for its first line only (a merge's head, then parked)
+// would otherwise decode far more than it hands out.
+size_t fill_room(const log_stream& in) { return in.text_before == 0 ? first_block_size : block_size; }
+
 void fail(log_stream& in) { stop_text(in, log_fault::damaged); }
 
 // A decoder that cannot have the memory it needs.
@@ -152,12 +166,13 @@ void check_padding(log_stream& in) {
 // the end; input that ends inside a member, or bytes that are no valid stream, mark
 // the input as failed.
 bool fill_gzip(log_stream& in) {
+  const size_t room = fill_room(in);
   in.zs.next_out = in.block;
-  in.zs.avail_out = static_cast<uInt>(block_size);
+  in.zs.avail_out = static_cast<uInt>(room);
   while (in.zs.avail_out > 0) {
     if (in.zs.avail_in == 0 && !in.source_eof) {
       in.zs.next_in = in.raw;
-      in.zs.avail_in = static_cast<uInt>(read_source(in, in.raw, block_size));
+      in.zs.avail_in = static_cast<uInt>(read_source(in, in.raw, room));
     }
     if (in.zs.avail_in == 0) {
       if (in.member_open) fail(in);
@@ -186,19 +201,20 @@ bool fill_gzip(log_stream& in) {
     break;
   }
   in.pos = 0;
-  in.end = block_size - in.zs.avail_out;
+  in.end = room - in.zs.avail_out;
   return in.end > 0;
 }
 
 // bzip2: streams one after the other, each started afresh; input that ends inside a
 // stream, or bytes after a stream that do not begin another one, are damage.
 bool fill_bzip2(log_stream& in) {
+  const size_t room = fill_room(in);
   in.bz.next_out = reinterpret_cast<char*>(in.block);
-  in.bz.avail_out = static_cast<unsigned>(block_size);
+  in.bz.avail_out = static_cast<unsigned>(room);
   while (in.bz.avail_out > 0) {
     if (in.bz.avail_in == 0 && !in.source_eof) {
       in.bz.next_in = reinterpret_cast<char*>(in.raw);
-      in.bz.avail_in = static_cast<unsigned>(read_source(in, in.raw, block_size));
+      in.bz.avail_in = static_cast<unsigned>(read_source(in, in.raw, room));
     }
     if (in.bz.avail_in == 0) {
       if (in.member_open) fail(in);
@@ -236,19 +252,20 @@ bool fill_bzip2(log_stream& in) {
     break;
   }
   in.pos = 0;
-  in.end = block_size - in.bz.avail_out;
+  in.end = room - in.bz.avail_out;
   return in.end > 0;
 }
 
 // xz: the decoder reads concatenated streams and their padding itself and reports the
 // end only when the input ends where a stream may end.
 bool fill_xz(log_stream& in) {
+  const size_t room = fill_room(in);
   in.xz.next_out = in.block;
-  in.xz.avail_out = block_size;
+  in.xz.avail_out = room;
   while (in.xz.avail_out > 0) {
     if (in.xz.avail_in == 0 && !in.source_eof) {
       in.xz.next_in = in.raw;
-      in.xz.avail_in = read_source(in, in.raw, block_size);
+      in.xz.avail_in = read_source(in, in.raw, room);
     }
     const lzma_action action = (in.xz.avail_in == 0 && in.source_eof) ? LZMA_FINISH : LZMA_RUN;
     const lzma_ret rc = lzma_code(&in.xz, action);
@@ -266,17 +283,17 @@ bool fill_xz(log_stream& in) {
     break;
   }
   in.pos = 0;
-  in.end = block_size - in.xz.avail_out;
+  in.end = room - in.xz.avail_out;
   return in.end > 0;
 }
 
 // zstd: frames one after the other; the input must end where a frame is complete.
 bool fill_zstd(log_stream& in) {
-  ZSTD_outBuffer out{in.block, block_size, 0};
+  ZSTD_outBuffer out{in.block, fill_room(in), 0};
   while (out.pos < out.size) {
     if (in.zin.pos == in.zin.size && !in.source_eof) {
       in.zin.src = in.raw;
-      in.zin.size = read_source(in, in.raw, block_size);
+      in.zin.size = read_source(in, in.raw, out.size);
       in.zin.pos = 0;
     }
     const bool input_ended = in.zin.pos == in.zin.size && in.source_eof;
@@ -306,7 +323,13 @@ bool fill_zstd(log_stream& in) {
   return in.end > 0;
 }
 
+bool unpark(log_stream& in);
+
 bool fill(log_stream& in) {
+  if (in.parked) {
+    if (!unpark(in)) return false;
+    if (in.pos < in.end) return true;
+  }
   if (in.text_done) return false;
   // The block's text is all handed out: the next block follows it.
   in.text_before += in.end;
@@ -406,9 +429,10 @@ bool start_stream(log_stream& in) {
   in.block = static_cast<unsigned char*>(std::malloc(block_size));
   if (in.block == nullptr) return give_up(in, ENOMEM);
 
-  // Up to ten bytes decide whether the stream is compressed.
+  // Up to ten bytes decide whether the stream is compressed; the first read takes no
+  // more than a first block.
   size_t got = 0;
-  while (got < 10 && !in.source_eof) got += read_source(in, in.block + got, block_size - got);
+  while (got < 10 && !in.source_eof) got += read_source(in, in.block + got, first_block_size - got);
 
   in.kind = kind_of(in.block, got);
   if (in.kind != source_kind::plain) {
@@ -430,12 +454,100 @@ bool open_named(log_stream& in, const char* name) {
     in.fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return false;
     in.named = true;
+    // Kept for opening a parked log again, also after the run has changed its
+    // directory: a relative name is taken from the directory it was named in.
+    if (name[0] != '/') {
+      char here[4096];
+      if (::getcwd(here, sizeof here) != nullptr) (in.name = here) += '/';
+    }
+    in.name += name;
     struct stat info {};
     if (::fstat(in.fd, &info) == 0 && S_ISDIR(info.st_mode)) return give_up(in, EISDIR);
   } else {
     in.fd = STDIN_FILENO;
   }
   return start_stream(in);
+}
+
+// Releases what a named regular file's stream holds between its reads. A log at its
+// end is closed for good; a compressed log beyond its first block stays open while it
+// has text left, as it would have to be decoded again up to its place.
+bool park(log_stream& in) {
+  struct stat info {};
+  if (in.parked || !in.is_open || !in.named || in.failed || in.fd < 0) return false;
+  if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  bool ended = in.text_done && in.pos == in.end;
+  if (!ended && in.kind != source_kind::plain && in.text_before != 0) {
+    if (in.pos != in.end || fill(in)) return false;  // text left: it stays open
+    ended = true;
+  }
+  in.text_before += in.pos;
+  in.pos = in.end = 0;
+  release_buffers(in);
+  ::close(in.fd);
+  in.fd = -1;
+  in.named = false;  // nothing left to close
+  in.memory = nullptr;
+  in.memory_pos = in.memory_end = 0;
+  in.parked = !ended;
+  in.device = info.st_dev;
+  in.inode = info.st_ino;
+  return true;
+}
+
+// Opens a parked log again and puts it back at its place: a plain file by a seek, a
+// compressed one by decoding up to there. false (the log then ends, unreadable) when
+// the file cannot be opened (EMFILE, ENOENT), is another file now (ESTALE), or its
+// buffers or decoder cannot have their memory.
+bool unpark(log_stream& in) {
+  in.parked = false;
+  const uint64_t place = in.text_before;
+  const int fd = ::open(in.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    stop_text(in, log_fault::unreadable, errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_dev != in.device || info.st_ino != in.inode) {
+    ::close(fd);
+    stop_text(in, log_fault::unreadable, ESTALE);
+    return false;
+  }
+  log_stream fresh;
+  fresh.fd = fd;
+  fresh.named = true;
+  fresh.limit = in.limit;
+  fresh.name = std::move(in.name);
+  const bool plain = in.kind == source_kind::plain;
+  in = std::move(fresh);
+  if (plain && place != 0) {
+    // The text of a plain file is the file: the read goes on at the place.
+    in.block = static_cast<unsigned char*>(std::malloc(block_size));
+    if (in.block == nullptr) {
+      stop_text(in, log_fault::no_memory);
+      return false;
+    }
+    if (::lseek(in.fd, static_cast<off_t>(place), SEEK_SET) < 0) {
+      stop_text(in, log_fault::unreadable, errno);
+      return false;
+    }
+    in.is_open = true;
+    in.text_before = place;
+    in.source_pos = place;
+    return true;
+  }
+  if (!start_stream(in)) {
+    stop_text(in, errno == ENOMEM ? log_fault::no_memory : log_fault::unreadable, errno);
+    return false;
+  }
+  while (in.text_before + in.end < place) {
+    if (!fill(in)) {
+      if (!in.failed) stop_text(in, log_fault::unreadable, ESTALE);  // shorter than before
+      return false;
+    }
+  }
+  in.pos = static_cast<size_t>(place - in.text_before);
+  return true;
 }
 
 bool open_memory(log_stream& in, const void* bytes, size_t size) {
@@ -477,6 +589,7 @@ inline int read_line(log_stream& in, char* buf, int max) {
 // reads them), else the next decoded block.
 size_t read_block(log_stream& in, char* buf, size_t room) {
   if (!in.is_open || room == 0) return 0;
+  if (in.parked && !unpark(in)) return 0;
   if (in.pos == in.end) {
     if (in.text_done) return 0;
     if (in.kind == source_kind::plain) {
@@ -521,6 +634,7 @@ bool restart_text(log_stream& in) {
   fresh.memory = in.memory;
   fresh.memory_end = in.memory_end;
   fresh.limit = in.limit;
+  fresh.name = in.name;
   release_buffers(in);  // the source stays open for the fresh stream
   in = fresh;
   if (!from_memory && ::lseek(in.fd, 0, SEEK_SET) != 0) {
@@ -535,6 +649,7 @@ bool restart_text(log_stream& in) {
 }
 
 size_t prefix(log_stream& in, size_t want, const unsigned char*& bytes) {
+  if (in.parked) (void)unpark(in);
   bytes = in.block;
   if (!at_start(in)) return 0;
   if (in.kind == source_kind::plain) {
@@ -575,6 +690,7 @@ bool last_line_end(int fd, uint64_t size, uint64_t& cut) {
 }
 
 bool end_at_last_line(log_stream& in) {
+  if (in.parked) (void)unpark(in);
   if (!at_start(in) || in.kind != source_kind::plain) return false;
   uint64_t cut = 0;
   if (in.fd < 0) {
@@ -605,6 +721,7 @@ void return_to(log_stream& in, uint64_t place) {
 // text is shorter or the byte before offset is no line end: the stream then stands
 // where it stood.
 bool advance(log_stream& in, uint64_t offset) {
+  if (in.parked) (void)unpark(in);
   if (!in.is_open) return false;
   const uint64_t place = in.text_before + in.pos;
   if (offset < place) return false;
@@ -759,6 +876,8 @@ void log_stream_drop_rest(log_stream& s, char* buf, int max,
                           void (*echo)(const char* text, bool last)) {
   drop_rest(s, buf, max, echo);
 }
+
+bool log_stream_park(log_stream& s) { return park(s); }
 
 bool log_stream_failed(const log_stream& s) { return s.failed; }
 

@@ -130,7 +130,10 @@ void read_head(merge_state& m, int log, int max) {
   h.rest_pending = false;
   h.timed = false;
   h.length = log_stream_read_line(*h.stream, h.text, max);
-  if (h.length == 0) return;
+  if (h.length == 0) {
+    (void)log_stream_park(*h.stream);  // at its end: closed for good
+    return;
+  }
   ++h.line_no;
   if (log_read_full(h.text, h.length, max))
     h.rest_pending = true;
@@ -225,8 +228,11 @@ int merge_read_line(char* buf, int max, line_origin& origin) {
   if (max > line_size) max = line_size;
   if (!m.started) {
     m.started = true;
+    // Each log's first line, the log parked after it until the merge reaches it, so
+    // that a rotated set holds one or two logs open at a time.
     for (int i = 0; i < static_cast<int>(m.heads.size()); ++i) {
       read_head(m, i, max);
+      (void)log_stream_park(*m.heads[static_cast<size_t>(i)].stream);
       if (m.heads[static_cast<size_t>(i)].length != 0) heap_push(m, i);
     }
   } else if (m.last >= 0) {
