@@ -8,7 +8,8 @@
 // over the block and one copy per line; nothing is allocated per line. For the
 // incremental runs a stream also knows its place in its text (the bytes handed out,
 // counted in decoded text), shows its first bytes without handing them out, starts
-// at a place an earlier run stopped at, and may end at its last line end.
+// at a place an earlier run stopped at, and may end at its last line end. A named
+// regular file may be parked between reads and opened again at its place.
 #include "intake/log_input.h"
 
 #include <bzlib.h>

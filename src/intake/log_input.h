@@ -4,7 +4,9 @@
 // NUL). A log that starts with the magic bytes of gzip, bzip2, xz or zstd is
 // decompressed on the fly and handed out the same way. One process-wide stream serves
 // the plain read loop (log_open ... log_close); further streams, each its own object,
-// serve the merge of several logs (log_stream_open ... log_stream_close).
+// serve the merge of several logs (log_stream_open ... log_stream_close), which may
+// park a named file between its reads (closed, its buffers released, opened again at
+// its place when read). A text that ends early says why (log_failure).
 #pragma once
 #include <sys/types.h>
 

@@ -3,8 +3,10 @@
 // merge order is the accounting's view of the lines. The heads of timed lines sit in a
 // binary heap ordered by (key, log index); a log's next line is read only when its last
 // one has been handed out (the caller may still drop the rest of an over-long line from
-// that log), and a line without a valid time then goes out at once. All memory is taken
-// at the start; nothing is allocated per line.
+// that log), and a line without a valid time then goes out at once. Each log is parked
+// after its first line (log_stream_park) and opened again by the read that needs its
+// next one. All the merge's own memory is taken at the start; nothing is allocated per
+// line.
 #include "intake/log_merge.h"
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 // order. A line without a valid time (one the accounting calls a bad record or a bad
 // date, a header, an over-long line) comes out right after the line before it in its
 // own log; at the head of a log, before any timed line. Each log holds one line of
-// look-ahead: the memory does not grow with the logs.
+// look-ahead, and a named file waits parked (closed) until the merge reaches it and
+// is closed at its end: neither the memory nor the open files grow with the logs of a
+// rotated set.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 // logs among them, standard input among them, the messages that name each log, and
 // runs that must end without writing anything. Both editions.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -311,6 +312,105 @@ TEST(DriverMerge, FailingLogWritesNothing) {
     // Nothing written.
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.log", "b.xz", "cut.zst", "dir"}));
   }
+}
+
+// The soft limit on file descriptors lowered for the runs started while it lives.
+struct descriptor_limit {
+  rlimit old{};
+  explicit descriptor_limit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = most;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~descriptor_limit() { setrlimit(RLIMIT_NOFILE, &old); }
+  descriptor_limit(const descriptor_limit&) = delete;
+  descriptor_limit& operator=(const descriptor_limit&) = delete;
+};
+
+// count logs of lines lines each, plain and compressed in turn, named newest first: a
+// rotated set one after the other, or with times that all overlap.
+std::vector<named_log> many_logs(int count, int lines, bool overlapping) {
+  std::string (*const packs[])(const std::string&) = {nullptr, compressors::gzip, compressors::xz,
+                                                      compressors::zstd, compressors::bzip2};
+  std::vector<named_log> logs;
+  for (int i = count - 1; i >= 0; --i) {
+    const long start = may_28() + (overlapping ? i : static_cast<long>(i) * lines * 10);
+    logs.push_back({"access.log." + std::to_string(i), server_log(start, overlapping ? count : 10, lines, i, false),
+                    packs[i % 5]});
+  }
+  return logs;
+}
+
+// Merged logs wait closed until the merge reaches them and are closed at their end: a
+// rotated set of many logs runs under a limit of descriptors far below their number,
+// with the outputs of one run over the premerged lines. Logs whose times all overlap
+// must all be open at once: beyond the limit the run names the log and the reason
+// (EMFILE) and writes nothing.
+TEST(DriverMerge, ManyLogsUnderADescriptorLimit) {
+  const struct {
+    const char* name;
+    bool overlapping;
+    rlim_t limit;
+  } cases[] = {{"rotated", false, 24}, {"overlapping", true, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<named_log> logs = many_logs(60, 40, c.overlapping);
+    run_dir several;
+    run_dir single;
+    std::filesystem::create_directory(several.path("out"));
+    std::filesystem::create_directory(single.path("out"));
+    std::vector<std::string> args{"-Q", "-p", "-o", "out"};
+    std::vector<std::vector<entry>> lines;
+    for (const named_log& log : logs) {
+      const std::string text = text_of(log.lines);
+      several.put(log.name, log.pack != nullptr ? log.pack(text) : text);
+      args.push_back(log.name);
+      lines.push_back(log.lines);
+    }
+    single.put("merged.log", premerged(lines));
+    run_result got;
+    {
+      const descriptor_limit limit(c.limit);
+      got = several.run(TALLYVANE_EN, args);
+    }
+    if (!c.overlapping) {
+      EXPECT_EQ(got.status, 0);
+      EXPECT_EQ(got.err, "");
+      EXPECT_EQ(single.run(TALLYVANE_EN, {"-Q", "-p", "-o", "out", "merged.log"}).status, 0);
+      EXPECT_TRUE(outputs(several) == outputs(single));
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err.rfind("Error: Can't read log file access.log.", 0), 0u) << got.err;
+    EXPECT_NE(got.err.find(": Too many open files\n"), std::string::npos) << got.err;
+    EXPECT_TRUE(several.files("out").empty());
+  }
+}
+
+// Peak memory does not grow with the logs: 200 rotated xz logs take about what one
+// takes (each open log would hold its buffers, its dictionary and its text). The
+// program's peak counts the test's own at the start, so the logs are made one at a time.
+TEST(DriverMerge, MemoryDoesNotGrowWithTheLogs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory aside";
+#endif
+  run_dir several;
+  run_dir one;
+  std::vector<std::string> args{"-Q"};
+  for (int i = 199; i >= 0; --i) {
+    const std::string name = "access.log." + std::to_string(i) + ".xz";
+    const std::string packed = compressors::xz(text_of(server_log(may_28() + i * 6000L, 10, 600, i, false)));
+    several.put(name, packed);
+    if (i == 0) one.put(name, packed);
+    args.push_back(name);
+  }
+  const run_result got = several.run(TALLYVANE_EN, args);
+  const run_result alone = one.run(TALLYVANE_EN, {"-Q", "access.log.0.xz"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_LT(got.max_rss_kb, alone.max_rss_kb + 16 * 1024)
+      << "peak resident memory in KB, " << alone.max_rss_kb << " for one log";
 }
 
 // Each log shows the first ten of a kind of its own; the end line counts the rest of

@@ -25,15 +25,19 @@ inline std::string gzip(const std::string& text) {
   return rc == Z_STREAM_END ? out : std::string();
 }
 
-inline std::string bzip2(const std::string& text) {
+// bzip2 at the given block size level (1 to 9, which its header names).
+inline std::string bzip2_at(const std::string& text, int level) {
   unsigned size = static_cast<unsigned>(text.size() + text.size() / 100 + 600);
   std::string out(size, '\0');
   if (BZ2_bzBuffToBuffCompress(&out[0], &size, const_cast<char*>(text.data()),
-                               static_cast<unsigned>(text.size()), 9, 0, 0) != BZ_OK)
+                               static_cast<unsigned>(text.size()), level, 0, 0) != BZ_OK)
     return {};
   out.resize(size);
   return out;
 }
+
+inline std::string bzip2(const std::string& text) { return bzip2_at(text, 9); }
+inline std::string bzip2_fast(const std::string& text) { return bzip2_at(text, 1); }
 
 inline std::string xz(const std::string& text) {
   std::string out(lzma_stream_buffer_bound(text.size()), '\0');
@@ -61,11 +65,33 @@ inline std::string zstd(const std::string& text) {
   return out;
 }
 
+// A zstd frame without its content size, so that its header holds a window descriptor
+// (with the size, a small frame is one segment without one).
+inline std::string zstd_streamed(const std::string& text) {
+  std::string out(ZSTD_compressBound(text.size()) + 64, '\0');
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  if (cctx == nullptr) return {};
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 0);
+  ZSTD_inBuffer in{text.data(), text.size(), 0};
+  ZSTD_outBuffer o{&out[0], out.size(), 0};
+  size_t left = 0;
+  do {
+    left = ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_end);
+  } while (!ZSTD_isError(left) && left != 0);
+  ZSTD_freeCCtx(cctx);
+  if (ZSTD_isError(left)) return {};
+  out.resize(o.pos);
+  return out;
+}
+
 struct format {
   const char* name;
   std::string (*pack)(const std::string&);
 };
 
-inline const format all[] = {{"gzip", gzip}, {"bzip2", bzip2}, {"xz", xz}, {"zstd", zstd}};
+inline const format all[] = {{"gzip", gzip},     {"bzip2", bzip2},           {"bzip2 -1", bzip2_fast},
+                             {"xz", xz},         {"zstd", zstd},             {"zstd without size", zstd_streamed}};
 
 }  // namespace compressors

@@ -6,14 +6,17 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "base/test_files.h"
 #include "driver/settings_guard.h"
 #include "intake/compressors.h"
 
@@ -426,6 +429,161 @@ TEST(LogInput, ZeroPaddingEndsAGzipStream) {
     if (!c.fails) {
       EXPECT_TRUE(got == expected);
     }
+  }
+}
+
+// An empty stream (member, frame) before the one that holds the text, in every format:
+// the reader goes on to the next one, and the text reads as the plain log.
+TEST(LogInput, EmptyStreamBeforeTheText) {
+  const std::string text = random_log(size_t{1} << 18, 31);
+  const std::vector<std::string> expected = memory_reads(text, 4096);
+  for (const compressors::format& f : compressors::all) {
+    SCOPED_TRACE(f.name);
+    const std::string packed = f.pack("") + f.pack(text);
+    EXPECT_TRUE(memory_reads(packed, 4096) == expected);
+    EXPECT_FALSE(log_failed());
+  }
+}
+
+// The read call of the streams, giving at most the next of a cycle of small sizes: the
+// first read of a pipe may hold one byte, before the magic bytes are all there.
+struct short_reads {
+  static inline size_t calls = 0;
+  static ssize_t read(int fd, void* buf, size_t size) {
+    static const size_t sizes[] = {1, 2, 1, 5, 3, 4096, 1, 65536};
+    const size_t most = sizes[calls++ % (sizeof sizes / sizeof sizes[0])];
+    return ::read(fd, buf, size < most ? size : most);
+  }
+  short_reads() {
+    calls = 0;
+    log_source_read = read;
+  }
+  ~short_reads() { log_source_read = ::read; }
+  short_reads(const short_reads&) = delete;
+  short_reads& operator=(const short_reads&) = delete;
+};
+
+TEST(LogInput, ShortReadsAsFromAPipe) {
+  const std::string text = random_log(size_t{1} << 17, 37);
+  const std::vector<std::string> expected = memory_reads(text, 4096);
+  temp_file plain(text, "access.log");
+  {
+    const short_reads pipe_like;
+    EXPECT_TRUE(stream_reads(plain.path.c_str(), 4096) == expected);
+  }
+  for (const compressors::format& f : compressors::all) {
+    SCOPED_TRACE(f.name);
+    temp_file file(f.pack(text), "access.log.1");
+    const short_reads pipe_like;
+    EXPECT_TRUE(stream_reads(file.path.c_str(), 4096) == expected);
+    EXPECT_FALSE(log_failed());
+  }
+}
+
+// The lines of a stream read through its own reads, parked (closed) after every few
+// of them, as the merge parks a log it does not need yet.
+std::vector<std::string> parked_reads(log_stream& s, unsigned seed, bool& all_parked) {
+  std::mt19937 random(seed);
+  std::vector<std::string> reads;
+  std::vector<char> buf(4096);
+  all_parked = true;
+  for (;;) {
+    if (random() % 3 == 0) all_parked = log_stream_park(s) && all_parked;
+    std::fill(buf.begin(), buf.end(), '\x5a');
+    if (!log_stream_read_line(s, buf.data(), 4096)) break;
+    reads.emplace_back(buf.data(), buf.size());
+  }
+  return reads;
+}
+
+// A parked log opened again goes on at its place, plain or compressed, also after the
+// run has changed its directory (the log was named relative to the first one).
+TEST(LogInput, ParkedLogGoesOnAtItsPlace) {
+  const std::string text = random_log(size_t{3} << 18, 41);
+  temp_file plain(text, "access.log");
+  const std::vector<std::string> expected = reference_reads(plain.path, 4096);
+  std::vector<std::pair<std::string, std::string>> logs = {{"plain", text}};
+  for (const compressors::format& f : compressors::all) logs.emplace_back(f.name, f.pack(text));
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  for (const auto& [name, bytes] : logs) {
+    SCOPED_TRACE(name);
+    temp_file file(bytes, "access.log.1");
+    ASSERT_EQ(::chdir(file.dir.c_str()), 0);
+    log_stream* s = log_stream_open("access.log.1");
+    ASSERT_EQ(::chdir(here), 0);
+    ASSERT_NE(s, nullptr);
+    bool all_parked = false;
+    EXPECT_TRUE(parked_reads(*s, 43, all_parked) == expected);
+    // A compressed log past its first block stays open; a plain one parks anywhere.
+    if (name == "plain") {
+      EXPECT_TRUE(all_parked);
+    }
+    EXPECT_FALSE(log_stream_failed(*s));
+    EXPECT_EQ(log_stream_offset(*s), text.size());
+    log_stream_close(s);
+  }
+}
+
+// A parked log whose name now holds another file, or none, ends as unreadable: the run
+// never reads another file's text in its place.
+TEST(LogInput, ParkedLogReplacedOrGone) {
+  const std::string text = "first line\nsecond line\n";
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "gone");
+    temp_file file(text, "access.log");
+    log_stream* s = log_stream_open(file.path.c_str());
+    ASSERT_NE(s, nullptr);
+    char buf[4096];
+    ASSERT_EQ(log_stream_read_line(*s, buf, sizeof buf), 11);
+    ASSERT_TRUE(log_stream_park(*s));
+    if (replaced) {
+      // As a rotation does it: the new file made while the old one still exists.
+      const std::string next = file.path + ".new";
+      test_support::write_file(next, text);
+      ASSERT_EQ(::rename(next.c_str(), file.path.c_str()), 0);
+    } else {
+      ::unlink(file.path.c_str());
+    }
+    EXPECT_EQ(log_stream_read_line(*s, buf, sizeof buf), 0);
+    EXPECT_EQ(log_stream_failure(*s).fault, log_fault::unreadable);
+    EXPECT_EQ(log_stream_failure(*s).error, replaced ? ESTALE : ENOENT);
+    log_stream_close(s);
+  }
+}
+
+// Input that asks a decoder for more memory than it may have is not damaged: an xz
+// block whose dictionary is beyond the decoder's limit, a zstd frame whose window is
+// beyond the decoder's largest.
+TEST(LogInput, DecoderWithoutMemoryIsNoDamage) {
+  const std::string text = random_log(size_t{1} << 16, 47);
+  // xz: the block header after the 12 bytes of the stream header; its LZMA2 property
+  // byte (the dictionary size) set to 2 GiB, and the header's CRC32 made again.
+  std::string xz = compressors::xz(text);
+  const size_t header = 12;
+  const size_t header_size = (static_cast<unsigned char>(xz[header]) + 1u) * 4u;
+  const unsigned char flags = static_cast<unsigned char>(xz[header + 1]);
+  size_t at = header + 2;
+  const auto skip_number = [&xz, &at] {
+    while (static_cast<unsigned char>(xz[at++]) & 0x80) {
+    }
+  };
+  if (flags & 0x40) skip_number();  // compressed size
+  if (flags & 0x80) skip_number();  // uncompressed size
+  ASSERT_EQ(xz[at], 0x21);          // LZMA2
+  ASSERT_EQ(xz[at + 1], 0x01);      // one property byte
+  xz[at + 2] = 38;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(xz.data() + header),
+                          static_cast<uInt>(header_size - 4));
+  for (int i = 0; i < 4; ++i) xz[header + header_size - 4 + i] = static_cast<char>(crc >> (8 * i));
+  // zstd: the window descriptor after the frame header descriptor, set to 2^28 bytes.
+  std::string zstd = compressors::zstd_streamed(text);
+  ASSERT_EQ(zstd[4] & 0x20, 0);  // no single segment: a window descriptor follows
+  zstd[5] = static_cast<char>(18 << 3);
+  for (const std::string* packed : {&xz, &zstd}) {
+    SCOPED_TRACE(packed == &xz ? "xz" : "zstd");
+    memory_reads(*packed, 4096);
+    EXPECT_EQ(log_input_failure().fault, log_fault::no_memory);
   }
 }
 
