@@ -42,7 +42,8 @@ extern const char mod_date[];     // "01-Jun-1999"
   X(int, TopReferrers, 30)                                                       \
   X(int, TopAgents, 15)                                                          \
   X(int, TopCountries, 50)                                                       \
-  X(int, MangleAgents, 0)
+  X(int, MangleAgents, 0)                                                        \
+  X(int, ReorderSeconds, 0) /* lines up to this late are put back in time order */
 
 #define TALLYVANE_DECLARE_SETTING(type, name, value) extern type name;
 TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DECLARE_SETTING)

@@ -105,8 +105,9 @@ const keyword_entry keyword_table[] = {
     entry("GeoIPDatabase", &GeoIPDatabase),
     entry("LogFormat", kind::long_text, &LogFormat),
     entry("VirtualHost", kind::lower_list, &virtual_host_list),
+    entry("ReorderSeconds", kind::number, &ReorderSeconds),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 52, "52 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 53, "53 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

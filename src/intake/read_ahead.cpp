@@ -99,6 +99,16 @@ struct chunk {
   ring_line& line(int i) { return std::launder(reinterpret_cast<ring_line*>(line_room))[i]; }
 };
 
+// A counted record's site adds when the lines reach the accounting in another order
+// than the log's: the main thread writes the job with the record's host and its key,
+// in the order it accounts the records, and the site thread makes them in that order.
+struct queued_site {
+  site_job job;
+  name_key key;
+  char host[host_size];
+};
+constexpr long site_queue_size = 8192;
+
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
 // that waits for it: one wake per hand-off, not one for every thread at every change.
 struct waiters {
@@ -117,6 +127,8 @@ struct pipeline {
   size_t ring_size = 0;
   size_t ring_bytes = 0;
   bool sites_elsewhere = false;  // the site thread runs and makes the site adds
+  bool sites_queued = false;     // ... from the site queue, not from the ring
+  queued_site* site_queue = nullptr;  // site_queue_size jobs when sites_queued
   bool merged = false;           // the lines come from the merge of several logs
 
   // Guarded by lock: the hand-over of the chunks between the threads, the chunks' state
@@ -149,10 +161,14 @@ struct pipeline {
   bool after_overlong = false;  // the chunk before ended inside an over-long line's rest
   char spare[line_size];
   long returned = 0;   // lines handed to the main thread
-  parsed_line current; // the line handed out last
+  long queued = 0;     // jobs written into the site queue
+  long queue_freed = 0;  // of them, made by the site thread when the main thread last looked
+  parsed_line current; // the line handed out last, unless the caller gave one
+  parsed_line* target = nullptr;  // the caller's line the next one is written into
 
   // Written by the main thread, read by the site thread: the lines the main thread has
-  // finished (release and acquire, so their site jobs are visible to the site thread).
+  // finished, or the jobs of the site queue (release and acquire, so their site jobs
+  // are visible to the site thread).
   alignas(64) std::atomic<long> published{0};
 
   // The site thread's own between two calls of site_sync, which adds them to
@@ -638,6 +654,38 @@ void site_worker(pipeline& p) {
   }
 }
 
+// The site thread over the site queue: the jobs in the order the main thread wrote
+// them, behind it.
+void site_queue_worker(pipeline& p) {
+  long done = 0;
+  for (;;) {
+    long target;
+    {
+      std::unique_lock<std::mutex> hold(p.lock);
+      wait_for(p.site_wait, hold, [&] {
+        return p.stopping || p.published.load(std::memory_order_acquire) > done;
+      });
+      target = p.published.load(std::memory_order_acquire);
+      if (target <= done) return;  // stopping, and everything is done
+    }
+    for (; done < target; ++done) {
+      if (done + slot_lookahead < target) {
+        const queued_site& ahead = p.site_queue[(done + slot_lookahead) % site_queue_size];
+        hnode_prefetch(nullptr, ahead.key, site_table);
+        hnode_prefetch(nullptr, ahead.key, day_site_table);
+      }
+      const queued_site& q = p.site_queue[done % site_queue_size];
+      if (q.job.add || q.job.group != nullptr)
+        run_site_job(q.host, q.key, q.job, p.new_day_sites, p.new_month_sites);
+    }
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      p.sites_done = done;
+      wake_one(p.main_wait);
+    }
+  }
+}
+
 // site_sync while the site thread runs: waits until it has made the adds of every line
 // the main thread has finished.
 void wait_for_site_thread() {
@@ -670,6 +718,8 @@ void stop(pipeline& p) {
   }
   for (std::thread& t : p.threads) t.join();
   p.threads.clear();
+  delete[] p.site_queue;
+  p.site_queue = nullptr;
 }
 
 // The chunks live in one mapping of small pages: a chunk is sized for its worst case
@@ -710,7 +760,7 @@ int plan_read_ahead(int processors) {
   return workers;
 }
 
-bool read_ahead_start(int workers) {
+bool read_ahead_start(int workers, site_order order) {
   if (active != nullptr || workers < 1) return false;
   if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;
 
@@ -721,10 +771,13 @@ bool read_ahead_start(int workers) {
   try {
     if (!map_ring(*p, static_cast<size_t>(read_ahead_ring_chunks(workers)))) throw std::bad_alloc();
     // Whether the site thread runs is settled before the workers, which read it, start.
-    if (site_groups_fit()) {
+    const bool queued = order == site_order::accounting;
+    if (queued) p->site_queue = new (std::nothrow) queued_site[site_queue_size];
+    if (site_groups_fit() && (!queued || p->site_queue != nullptr)) {
       try {
-        p->threads.emplace_back(site_worker, std::ref(*p));
+        p->threads.emplace_back(queued ? site_queue_worker : site_worker, std::ref(*p));
         p->sites_elsewhere = true;
+        p->sites_queued = queued;
       } catch (const std::exception&) {
         // Without it the main thread makes the site adds itself.
       }
@@ -755,12 +808,12 @@ namespace {
 // main thread's own line.
 parsed_line* hand_out(pipeline& p, chunk& c, int i) {
   const ring_line& r = c.line(i);
-  parsed_line& out = p.current;
+  parsed_line& out = p.target != nullptr ? *p.target : p.current;
   out.line = nullptr;
   out.overlong = r.overlong;
   out.shaped = r.shaped;
   out.header = r.header;
-  out.defer = p.sites_elsewhere ? &c.line(i).job : nullptr;
+  out.defer = p.sites_elsewhere && !p.sites_queued ? &c.line(i).job : nullptr;
   out.log = r.log;
   out.log_line = r.log_line;
   if (!r.overlong) {
@@ -786,8 +839,8 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
       if (!r.full) p.rest_dropping = false;
       continue;
     }
-    if (p.sites_elsewhere) wait_for_site_thread();
-    parsed_line& out = p.current;
+    if (p.sites_elsewhere && !p.sites_queued) wait_for_site_thread();
+    parsed_line& out = p.target != nullptr ? *p.target : p.current;
     out.line = nullptr;
     out.defer = nullptr;
     out.log = 0;
@@ -809,12 +862,39 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
 
 }  // namespace
 
+site_job* read_ahead_site_job(const char* host, const name_key& key) {
+  if (active == nullptr || !active->sites_queued) return nullptr;
+  pipeline& p = *active;
+  // The job written last is finished.
+  p.published.store(p.queued, std::memory_order_release);
+  if (p.queued - p.queue_freed >= site_queue_size || p.queued % 1024 == 0) {
+    // Now and then, and whenever the queue looks full, the site thread is woken for
+    // the jobs written so far, and the main thread learns how far it has got; when the
+    // queue is full, it waits for room.
+    std::unique_lock<std::mutex> hold(p.lock);
+    wake_one(p.site_wait);
+    wait_for(p.main_wait, hold, [&] { return p.queued - p.sites_done < site_queue_size; });
+    p.queue_freed = p.sites_done;
+  }
+  queued_site& q = p.site_queue[p.queued % site_queue_size];
+  ++p.queued;
+  q.job = site_job{};
+  q.key = key;
+  std::memcpy(q.host, host, host_size);
+  return &q.job;
+}
+
+void read_ahead_into(parsed_line* line) {
+  if (active != nullptr) active->target = line;
+}
+
 parsed_line* read_ahead_next() {
   if (active == nullptr) return nullptr;
   pipeline& p = *active;
   // The line handed out last is finished. The site thread reads the count when it is
   // woken (at the end of a chunk, or by site_sync) or before it waits.
-  if (p.sites_elsewhere) p.published.store(p.returned, std::memory_order_release);
+  if (p.sites_elsewhere && !p.sites_queued)
+    p.published.store(p.returned, std::memory_order_release);
   for (;;) {
     if (p.holding) {
       chunk& c = slot(p, p.consumed);
@@ -848,7 +928,7 @@ parsed_line* read_ahead_next() {
     p.next_line = 0;
     chunk& c = slot(p, p.consumed);
     c.state = chunk_accounting;
-    c.owners = p.sites_elsewhere ? 2 : 1;
+    c.owners = p.sites_elsewhere && !p.sites_queued ? 2 : 1;
     hold.unlock();
     p.rest_at = c.rest_at;
     p.rest_dropping = false;
@@ -865,7 +945,8 @@ void read_ahead_stop() {
   if (active == nullptr) return;
   if (active->sites_elsewhere) {
     // Every line is finished now: the site thread makes the last adds, then ends.
-    active->published.store(active->returned, std::memory_order_release);
+    active->published.store(active->sites_queued ? active->queued : active->returned,
+                             std::memory_order_release);
     wait_for_site_thread();
     site_sync = nullptr;
   }

@@ -49,14 +49,30 @@ constexpr int read_ahead_ring_chunks(int workers) { return workers + 4; }
 // shorten the run.
 int plan_read_ahead(int processors);
 
+// The order the site thread makes the site adds in: the log's, from the site jobs of
+// the lines handed out (parsed_line::defer); or the accounting's, when the caller holds
+// lines back and accounts them in another order: then it asks read_ahead_site_job for
+// each record's job.
+enum class site_order { log, accounting };
+
 // Starts workers worker threads (1 to read_ahead_max_workers) on the
-// open log, or on the merge of several logs while one is active. false when threads
-// cannot be had: the caller then reads line by line.
-bool read_ahead_start(int workers);
+// open log, or on the merge of several logs while one is active, and the site thread
+// when it can make the site adds (with group names that fit a site name). false when
+// threads cannot be had: the caller then reads line by line.
+bool read_ahead_start(int workers, site_order order = site_order::log);
 
 // The next line in log order, nullptr once the input has ended. The record may be
 // changed by the caller.
 parsed_line* read_ahead_next();
+// The lines read_ahead_next hands out from now on are written into line, the caller's
+// own (nullptr: the reader's own, the same for every line).
+void read_ahead_into(parsed_line* line);
+// With site_order::accounting: the job of the record about to be accounted, for
+// record_account to write (it copies the host, of host_size bytes, and its key), the
+// jobs taken before it being finished; nullptr when the site thread does not run, and
+// the caller makes the site adds itself. Waits while the site thread is a whole queue
+// behind.
+site_job* read_ahead_site_job(const char* host, const name_key& key);
 
 // Stops and joins the threads and releases the buffers (safe to call twice).
 void read_ahead_stop();

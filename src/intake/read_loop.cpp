@@ -12,6 +12,7 @@
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "intake/read_ahead.h"
+#include "intake/reorder.h"
 #include "lang/catalogue.h"
 
 namespace {
@@ -59,13 +60,55 @@ void bad_record_message(const char* shown) {
     console_error("\n");
 }
 
-// The line-by-line loop over the log, or with merged over the merge of several logs.
-template <bool merged, typename Watch>
+// The accounting of a line the read loop had held back (intake/reorder), with its site
+// job in the accounting's order when the site thread makes the site adds.
+template <typename Watch>
+void account_held(parsed_line& line, read_counts& counts, const Watch& watch) {
+  line.defer = read_ahead_site_job(line.rec.host, line.prep.host_key);
+  const record_outcome outcome = record_account(line.rec, line.prep, line.defer);
+  watch.recorded(line.rec, outcome);
+  count_outcome(counts, outcome);
+}
+
+// The slot the next line is read into while lines are held back: when every slot
+// holds a line, the oldest goes on first (said once in the run).
+template <typename Watch>
+parsed_line* next_slot(read_counts& counts, const Watch& watch) {
+  for (;;) {
+    if (parsed_line* slot = reorder_slot()) return slot;
+    if (reorder_cap_news()) console_error("%s (%d)\n", msg_reorder_full, reorder_max_lines);
+    // No slot is free only while lines are held, so there is an oldest.
+    account_held(*reorder_oldest(), counts, watch);
+  }
+}
+
+// Holds a line with a usable time, after the held lines more than the window older.
+template <typename Watch>
+void hold_line(parsed_line& line, read_counts& counts, const Watch& watch) {
+  const int64_t seconds = reorder_time(line.prep.time);
+  reorder_hold(&line, seconds);
+  while (parsed_line* due = reorder_due(seconds)) account_held(*due, counts, watch);
+}
+
+// Every line still held, at the end of the input.
+template <typename Watch>
+void flush_held(read_counts& counts, const Watch& watch) {
+  while (parsed_line* line = reorder_oldest()) account_held(*line, counts, watch);
+}
+
+// The line-by-line loop over the log, or with merged over the merge of several logs;
+// with reordered, the lines with a usable time are held back (intake/reorder) and
+// their messages come as they are read.
+template <bool merged, bool reordered, typename Watch>
 read_counts read_lines(const Watch& watch) {
   read_counts counts;
   line_origin origin;
-  while (const int length = merged ? merge_read_line(line_buffer, line_size, origin)
-                                   : log_read_line(line_buffer, line_size)) {
+  parsed_line* slot = nullptr;
+  for (;;) {
+    if (reordered) slot = next_slot(counts, watch);
+    const int length = merged ? merge_read_line(line_buffer, line_size, origin)
+                              : log_read_line(line_buffer, line_size);
+    if (length == 0) break;
     ++counts.read;
     if (merged)
       line_place = warning_place{origin.log, origin.line};
@@ -92,8 +135,16 @@ read_counts read_lines(const Watch& watch) {
     // split line: splitting only changes blanks, and "format=" holds none.
     if (Debug) std::memcpy(line_copy, line_buffer, std::strlen(line_buffer) + 1);
 
-    const int shaped = parse_line();
-    watch.parsed(log_record);
+    LogRecord& rec = reordered ? slot->rec : log_record;
+    int shaped;
+    if (reordered) {
+      parse_notes notes;
+      shaped = parse_fields(line_buffer, rec, notes);
+      if (notes.truncated != 0) print_parse_notes(notes, line_buffer);
+    } else {
+      shaped = parse_line();
+    }
+    watch.parsed(rec);
     if (!shaped) {
       if (line_place.line == 1 && std::strncmp(line_buffer, "format=", 7) == 0) {
         ++counts.ignored;
@@ -105,21 +156,35 @@ read_counts read_lines(const Watch& watch) {
       continue;
     }
 
-    const record_outcome outcome = record_step();
-    watch.recorded(log_record, outcome);
+    record_outcome outcome;
+    if (reordered) {
+      record_prepare(rec, slot->prep);
+      if (slot->prep.date_ok) {
+        hold_line(*slot, counts, watch);
+        continue;
+      }
+      // A bad date changes nothing but its message, which comes in its place.
+      outcome = record_account(rec, slot->prep);
+    } else {
+      outcome = record_step();
+    }
+    watch.recorded(rec, outcome);
     count_outcome(counts, outcome);
   }
+  if (reordered) flush_held(counts, watch);
   return counts;
 }
 
 // The same loop over lines parsed ahead on other threads (never with Debug, whose
 // messages show the raw lines).
-template <typename Watch>
+template <bool reordered, typename Watch>
 read_counts read_lines_ahead(const Watch& watch) {
   read_counts counts;
   const bool merged = merge_active();
-  line_origin origin;
-  while (parsed_line* line = read_ahead_next()) {
+  for (;;) {
+    if (reordered) read_ahead_into(next_slot(counts, watch));
+    parsed_line* line = read_ahead_next();
+    if (line == nullptr) break;
     ++counts.read;
     line_place = merged ? warning_place{line->log, line->log_line} : warning_place{0, counts.read};
     if (progress_due()) draw_progress(merged, counts.read);
@@ -143,19 +208,37 @@ read_counts read_lines_ahead(const Watch& watch) {
       continue;
     }
 
+    if (reordered && line->prep.date_ok) {
+      hold_line(*line, counts, watch);
+      continue;
+    }
     const record_outcome outcome = record_account(line->rec, line->prep, line->defer);
     watch.recorded(line->rec, outcome);
     count_outcome(counts, outcome);
   }
+  if (reordered) flush_held(counts, watch);
+  read_ahead_into(nullptr);
   read_ahead_stop();
   return counts;
 }
 
+template <bool reordered, typename Watch>
+read_counts read_in_order(int workers, const Watch& watch) {
+  if (!Debug && workers > 0 &&
+      read_ahead_start(workers, reordered ? site_order::accounting : site_order::log))
+    return read_lines_ahead<reordered>(watch);
+  if (merge_active()) return read_lines<true, reordered>(watch);
+  return read_lines<false, reordered>(watch);
+}
+
+// With ReorderSeconds, the lines held back for it.
 template <typename Watch>
 read_counts read_lines_with(int workers, const Watch& watch) {
-  if (!Debug && workers > 0 && read_ahead_start(workers)) return read_lines_ahead(watch);
-  if (merge_active()) return read_lines<true>(watch);
-  return read_lines<false>(watch);
+  if (ReorderSeconds <= 0 || !reorder_start(ReorderSeconds))
+    return read_in_order<false>(workers, watch);
+  const read_counts counts = read_in_order<true>(workers, watch);
+  reorder_stop();
+  return counts;
 }
 
 // The line warnings carry their places while the read lasts, and end with the count of

@@ -94,6 +94,8 @@ extern const char msg_more_cut_referrers[];
 extern const char msg_more_bad_records[];
 extern const char msg_more_bad_dates[];
 extern const char msg_progress_lines[];  // "lines" of the progress line at a terminal
+// More lines held back for ReorderSeconds than may be; the count follows.
+extern const char msg_reorder_full[];
 
 // Usage text.
 extern const char msg_usage[];

@@ -94,6 +94,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_more_bad_records", msg_more_bad_records},
     {"msg_more_bad_dates", msg_more_bad_dates},
     {"msg_progress_lines", msg_progress_lines},
+    {"msg_reorder_full", msg_reorder_full},
     {"msg_usage", msg_usage},
     {"msg_usage_args", msg_usage_args},
     {"msg_title", msg_title},

@@ -93,6 +93,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_more_bad_records", "bad records", "ung\xfcltige Eintr\xe4ge"},
     {"msg_more_bad_dates", "bad dates", "Eintr\xe4ge mit ung\xfcltigem Datum"},
     {"msg_progress_lines", "lines", "Zeilen"},
+    {"msg_reorder_full", "Warning: Too many lines held back for ReorderSeconds, the oldest go on early", "Warnung: Zu viele Zeilen f\xfcr ReorderSeconds zur\xfc" "ckgehalten, die \xe4ltesten gehen fr\xfc" "her weiter"},
     {"msg_usage", "Usage", "Syntax"},
     {"msg_usage_args", "[options] [log file]", "[Optionen] [Protokolldatei]"},
     {"msg_title", "Usage Statistics for", "Aufruf-Statistik f\xfcr"},

@@ -88,6 +88,7 @@ const char msg_more_cut_referrers[] = "abgeschnittene Verweis-Felder";
 const char msg_more_bad_records[] = "ung\xfcltige Eintr\xe4ge";
 const char msg_more_bad_dates[] = "Eintr\xe4ge mit ung\xfcltigem Datum";
 const char msg_progress_lines[] = "Zeilen";
+const char msg_reorder_full[] = "Warnung: Zu viele Zeilen f\xfcr ReorderSeconds zur\xfc" "ckgehalten, die \xe4ltesten gehen fr\xfc" "her weiter";
 
 // Usage text.
 const char msg_usage[] = "Syntax";

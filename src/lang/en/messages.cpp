@@ -87,6 +87,7 @@ const char msg_more_cut_referrers[] = "cut referrer fields";
 const char msg_more_bad_records[] = "bad records";
 const char msg_more_bad_dates[] = "bad dates";
 const char msg_progress_lines[] = "lines";
+const char msg_reorder_full[] = "Warning: Too many lines held back for ReorderSeconds, the oldest go on early";
 
 // Usage text.
 const char msg_usage[] = "Usage";
