@@ -102,12 +102,16 @@ struct chunk {
 // A counted record's site adds when the lines reach the accounting in another order
 // than the log's: the main thread writes the job with the record's host and its key,
 // in the order it accounts the records, and the site thread makes them in that order.
-struct queued_site {
+// Each job on cache lines of its own: the site thread reads a job right after the main
+// thread has finished it, while the main thread writes the next.
+struct alignas(64) queued_site {
   site_job job;
   name_key key;
   char host[host_size];
 };
-constexpr long site_queue_size = 8192;
+constexpr long site_queue_size = 2048;
+constexpr long site_queue_lookahead = 8;
+constexpr long site_publish_step = 64;
 
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
 // that waits for it: one wake per hand-off, not one for every thread at every change.
@@ -129,6 +133,8 @@ struct pipeline {
   bool sites_elsewhere = false;  // the site thread runs and makes the site adds
   bool sites_queued = false;     // ... from the site queue, not from the ring
   queued_site* site_queue = nullptr;  // site_queue_size jobs when sites_queued
+  // The site thread makes the adds of the lines in the ring, in log order.
+  bool ring_sites() const { return sites_elsewhere && !sites_queued; }
   bool merged = false;           // the lines come from the merge of several logs
 
   // Guarded by lock: the hand-over of the chunks between the threads, the chunks' state
@@ -163,6 +169,7 @@ struct pipeline {
   long returned = 0;   // lines handed to the main thread
   long queued = 0;     // jobs written into the site queue
   long queue_freed = 0;  // of them, made by the site thread when the main thread last looked
+  long jobs_finished = 0;  // of them, those whose records are accounted
   parsed_line current; // the line handed out last, unless the caller gave one
   parsed_line* target = nullptr;  // the caller's line the next one is written into
 
@@ -690,6 +697,7 @@ void site_queue_worker(pipeline& p) {
 // the main thread has finished.
 void wait_for_site_thread() {
   pipeline& p = *active;
+  if (p.sites_queued) p.published.store(p.jobs_finished, std::memory_order_release);
   std::unique_lock<std::mutex> hold(p.lock);
   wake_one(p.site_wait);
   wait_for(p.main_wait, hold,
@@ -813,7 +821,7 @@ parsed_line* hand_out(pipeline& p, chunk& c, int i) {
   out.overlong = r.overlong;
   out.shaped = r.shaped;
   out.header = r.header;
-  out.defer = p.sites_elsewhere && !p.sites_queued ? &c.line(i).job : nullptr;
+  out.defer = p.ring_sites() ? &c.line(i).job : nullptr;
   out.log = r.log;
   out.log_line = r.log_line;
   if (!r.overlong) {
@@ -839,7 +847,7 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
       if (!r.full) p.rest_dropping = false;
       continue;
     }
-    if (p.sites_elsewhere && !p.sites_queued) wait_for_site_thread();
+    if (p.ring_sites()) wait_for_site_thread();
     parsed_line& out = p.target != nullptr ? *p.target : p.current;
     out.line = nullptr;
     out.defer = nullptr;
@@ -865,9 +873,12 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
 site_job* read_ahead_site_job(const char* host, const name_key& key) {
   if (active == nullptr || !active->sites_queued) return nullptr;
   pipeline& p = *active;
-  // The job written last is finished.
-  p.published.store(p.queued, std::memory_order_release);
-  if (p.queued - p.queue_freed >= site_queue_size || p.queued % 1024 == 0) {
+  // The job written last is finished. The site thread is told in steps: it then reads
+  // the count, which the main thread writes, once for a step of jobs.
+  p.jobs_finished = p.queued;
+  if (p.queued % site_publish_step == 0) p.published.store(p.queued, std::memory_order_release);
+  if (p.queued - p.queue_freed >= site_queue_size) {
+    p.published.store(p.queued, std::memory_order_release);
     // Now and then, and whenever the queue looks full, the site thread is woken for
     // the jobs written so far, and the main thread learns how far it has got; when the
     // queue is full, it waits for room.
@@ -876,6 +887,11 @@ site_job* read_ahead_site_job(const char* host, const name_key& key) {
     wait_for(p.main_wait, hold, [&] { return p.queued - p.sites_done < site_queue_size; });
     p.queue_freed = p.sites_done;
   }
+  // The job's lines were last read on the site thread's processor: they are asked for,
+  // with the intent to write, a few jobs ahead.
+  const queued_site& ahead = p.site_queue[(p.queued + site_queue_lookahead) % site_queue_size];
+  __builtin_prefetch(&ahead, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64, 1);
   queued_site& q = p.site_queue[p.queued % site_queue_size];
   ++p.queued;
   q.job = site_job{};
@@ -893,8 +909,7 @@ parsed_line* read_ahead_next() {
   pipeline& p = *active;
   // The line handed out last is finished. The site thread reads the count when it is
   // woken (at the end of a chunk, or by site_sync) or before it waits.
-  if (p.sites_elsewhere && !p.sites_queued)
-    p.published.store(p.returned, std::memory_order_release);
+  if (p.ring_sites()) p.published.store(p.returned, std::memory_order_release);
   for (;;) {
     if (p.holding) {
       chunk& c = slot(p, p.consumed);
@@ -915,7 +930,7 @@ parsed_line* read_ahead_next() {
       // Every line of the chunk is finished, a first line passed over as the rest of an
       // over-long line too: the site thread goes through them all before it lets go of
       // the chunk, also when the main thread hands out none of them.
-      if (p.sites_elsewhere) p.published.store(p.returned, std::memory_order_release);
+      if (p.ring_sites()) p.published.store(p.returned, std::memory_order_release);
       release_chunk(p, c, true);
     }
     std::unique_lock<std::mutex> hold(p.lock);
@@ -928,7 +943,7 @@ parsed_line* read_ahead_next() {
     p.next_line = 0;
     chunk& c = slot(p, p.consumed);
     c.state = chunk_accounting;
-    c.owners = p.sites_elsewhere && !p.sites_queued ? 2 : 1;
+    c.owners = p.ring_sites() ? 2 : 1;
     hold.unlock();
     p.rest_at = c.rest_at;
     p.rest_dropping = false;
@@ -945,8 +960,9 @@ void read_ahead_stop() {
   if (active == nullptr) return;
   if (active->sites_elsewhere) {
     // Every line is finished now: the site thread makes the last adds, then ends.
+    active->jobs_finished = active->queued;
     active->published.store(active->sites_queued ? active->queued : active->returned,
-                             std::memory_order_release);
+                            std::memory_order_release);
     wait_for_site_thread();
     site_sync = nullptr;
   }

@@ -2,8 +2,8 @@
 // console, byte for byte, whether the lines are read one by one (TALLYVANE_WORKERS=0)
 // or parsed ahead on worker threads, with the site adds on the site thread or, when a
 // site group is longer than a site name, on the main thread; with lines so short that
-// the main thread parses some of them; and with the format reader filling the virtual
-// host that a VirtualHost rule selects by.
+// the main thread parses some of them; with the format reader filling the virtual
+// host that a VirtualHost rule selects by; and with lines held back for ReorderSeconds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,6 +138,10 @@ TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
       {"runs of empty lines", sparse, rules},
       {"format reader, one virtual host", shared,
        std::string(rules) + "LogFormat vhost_combined\nVirtualHost www.a.org\n"},
+      {"lines held back", plain, std::string(rules) + "ReorderSeconds 60\n"},
+      {"lines held back, site adds on the main thread", plain,
+       std::string(rules) + long_group + "ReorderSeconds 60\n"},
+      {"lines held back, runs of empty lines", sparse, std::string(rules) + "ReorderSeconds 60\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
