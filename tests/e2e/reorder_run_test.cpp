@@ -86,7 +86,14 @@ std::string run_over(const std::vector<std::pair<std::string, std::string>>& log
   for (const std::string& name : dir.files()) {
     bool input = name == "tallyvane.conf";
     for (const auto& log : logs) input = input || name == log.first;
-    if (!input) all += "== " + name + "\n" + driver_e2e::without_page_time(dir.get(name));
+    if (input) continue;
+    std::string text = driver_e2e::without_page_time(dir.get(name));
+    // The state names each log it read by a hash of its first bytes (which the lines
+    // in another order, or in other logs, change) and where it stopped; the rest of it
+    // must match.
+    if (name == "tallyvane.current")
+      text = std::regex_replace(text, std::regex("# -positions- [0-9]+\n[^#]*"), "POSITIONS\n");
+    all += "== " + name + "\n" + text;
   }
   return all;
 }

@@ -156,7 +156,8 @@ TEST(ReorderLoop, BadLinesAreNotHeld) {
     const loop_result r = run_loop(log, workers, 60);
     EXPECT_EQ(r.counts.bad, 2u);
     EXPECT_EQ(r.hits_10, 1u);
-    EXPECT_EQ(r.err, std::string(msg_bad_record) + " (2)\n" + msg_bad_date + "\n");
+    EXPECT_EQ(r.err, std::string(msg_bad_record) + " (STDIN, " + msg_log_line + " 2)\n" + msg_bad_date +
+                         " (STDIN, " + msg_log_line + " 3)\n");
   }
 }
 
