@@ -3,7 +3,8 @@
 # build-tsan and runs them with ctest: the tests of intake/ (the read-ahead's own, with
 # over-long lines at a chunk's edge, stretches without a newline around the ring's size
 # on every number of workers and merged logs, and the read loops on worker threads),
-# the whole runs that compare the two read loops, and the threaded merges. A report
+# the whole runs that compare the two read loops, the threaded merges and the runs
+# with lines held back for ReorderSeconds. A report
 # fails its test (the sanitizer's exit status, or a run's console that differs from
 # the line-by-line run's).
 #
@@ -27,4 +28,4 @@ run_ctest() {
   $norandom ctest --test-dir build-tsan --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$cpus}" "$@"
 }
 run_ctest -L '^intake$'
-run_ctest -R '^(ReadPaths|DriverMerge)\.'
+run_ctest -R '^(ReadPaths|DriverMerge|ReorderRun)\.'

@@ -109,9 +109,9 @@ struct alignas(64) queued_site {
   name_key key;
   char host[host_size];
 };
-constexpr long site_queue_size = 2048;
-constexpr long site_queue_lookahead = 8;
-constexpr long site_publish_step = 64;
+constexpr long site_queue_size = 8192;
+constexpr long site_queue_lookahead = 16;
+constexpr long site_publish_step = 2048;
 
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
 // that waits for it: one wake per hand-off, not one for every thread at every change.
@@ -168,8 +168,8 @@ struct pipeline {
   char spare[line_size];
   long returned = 0;   // lines handed to the main thread
   long queued = 0;     // jobs written into the site queue
-  long queue_freed = 0;  // of them, made by the site thread when the main thread last looked
   long jobs_finished = 0;  // of them, those whose records are accounted
+  long flush_to = 0;  // guarded by lock: the jobs the main thread waits for (site_sync)
   parsed_line current; // the line handed out last, unless the caller gave one
   parsed_line* target = nullptr;  // the caller's line the next one is written into
 
@@ -190,6 +190,17 @@ struct pipeline {
 pipeline* active = nullptr;
 
 constexpr int lookahead = 16;
+
+// Asks for a cache line that this thread is about to write and another processor has
+// read: with the intent to write (PREFETCHW, which x86 processors without it take as
+// no operation), so that the store does not wait for the other copy to be given up.
+inline void prefetch_to_write(const void* at) {
+#if defined(__x86_64__) && !defined(__PRFCHW__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+  __builtin_prefetch(at, 1);
+#endif
+}
 
 void prefetch_line(const chunk& c, const ring_line& line) {
   // The line with the intent to write (the site job), then its packed fields.
@@ -610,7 +621,7 @@ void release_chunk(pipeline& p, chunk& c, bool by_main) {
     // worker holds the input; the one that does wakes the next when it is done.
     if (!p.filling && &c == &slot(p, p.filled)) wake_one(p.worker_wait);
   }
-  if (by_main) wake_one(p.site_wait);
+  if (by_main && p.ring_sites()) wake_one(p.site_wait);
 }
 
 // The site thread's adds print nothing in their place among the main thread's
@@ -669,8 +680,11 @@ void site_queue_worker(pipeline& p) {
     long target;
     {
       std::unique_lock<std::mutex> hold(p.lock);
+      // It works in batches, not right behind the main thread: woken for a whole step
+      // of jobs, or when the main thread waits for the jobs so far.
       wait_for(p.site_wait, hold, [&] {
-        return p.stopping || p.published.load(std::memory_order_acquire) > done;
+        return p.stopping || p.flush_to > done ||
+               p.published.load(std::memory_order_acquire) >= done + site_publish_step;
       });
       target = p.published.load(std::memory_order_acquire);
       if (target <= done) return;  // stopping, and everything is done
@@ -699,6 +713,7 @@ void wait_for_site_thread() {
   pipeline& p = *active;
   if (p.sites_queued) p.published.store(p.jobs_finished, std::memory_order_release);
   std::unique_lock<std::mutex> hold(p.lock);
+  p.flush_to = p.published.load(std::memory_order_relaxed);
   wake_one(p.site_wait);
   wait_for(p.main_wait, hold,
            [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
@@ -873,25 +888,22 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
 site_job* read_ahead_site_job(const char* host, const name_key& key) {
   if (active == nullptr || !active->sites_queued) return nullptr;
   pipeline& p = *active;
-  // The job written last is finished. The site thread is told in steps: it then reads
-  // the count, which the main thread writes, once for a step of jobs.
+  // The job written last is finished. The site thread is told in steps, and woken for
+  // each: it then reads the count, which the main thread writes, once for a step.
   p.jobs_finished = p.queued;
-  if (p.queued % site_publish_step == 0) p.published.store(p.queued, std::memory_order_release);
-  if (p.queued - p.queue_freed >= site_queue_size) {
+  if (p.queued % site_publish_step == 0 && p.queued > 0) {
     p.published.store(p.queued, std::memory_order_release);
-    // Now and then, and whenever the queue looks full, the site thread is woken for
-    // the jobs written so far, and the main thread learns how far it has got; when the
-    // queue is full, it waits for room.
     std::unique_lock<std::mutex> hold(p.lock);
     wake_one(p.site_wait);
+    // The main thread learns how far the site thread has got; when the queue is full,
+    // it waits for room.
     wait_for(p.main_wait, hold, [&] { return p.queued - p.sites_done < site_queue_size; });
-    p.queue_freed = p.sites_done;
   }
   // The job's lines were last read on the site thread's processor: they are asked for,
-  // with the intent to write, a few jobs ahead.
+  // to be written, a few jobs ahead.
   const queued_site& ahead = p.site_queue[(p.queued + site_queue_lookahead) % site_queue_size];
-  __builtin_prefetch(&ahead, 1);
-  __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64, 1);
+  prefetch_to_write(&ahead);
+  prefetch_to_write(reinterpret_cast<const char*>(&ahead) + 64);
   queued_site& q = p.site_queue[p.queued % site_queue_size];
   ++p.queued;
   q.job = site_job{};

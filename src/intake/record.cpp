@@ -833,14 +833,19 @@ inline void count_record(LogRecord& rec, const record_prep& prep, const record_d
   const int status = rec.status;
   response_table[response_index(status)].count++;
 
-  site_job job;
-  job.add = true;
-  job.files = files;
-  job.bytes = bytes;
   if (defer == nullptr) {
+    site_job job;
+    job.add = true;
+    job.files = files;
+    job.bytes = bytes;
     run_site_job(rec.host, prep.host_key, job, sites_today, total_sites);
   } else {
-    *defer = job;
+    // Field by field: a job built on the stack and copied whole would be read back
+    // before its parts have left the store buffer, behind every store still waiting.
+    defer->add = true;
+    defer->files = files;
+    defer->bytes = bytes;
+    defer->group = nullptr;
   }
   if (status == 200 || status == 304) {
     if (unode_add(rec.url, prep.url_key, flag_plain, 1, bytes, total_urls, url_table) != 0)

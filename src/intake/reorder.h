@@ -84,12 +84,17 @@ inline void reorder_hold(parsed_line* line, int64_t seconds) {
   constexpr size_t mask = reorder_max_lines - 1;
   reorder_state& r = *reorder_now;
   --r.free_count;  // the slot on top, given by reorder_slot
-  const reorder_held h{seconds, r.next_order++, line};
+  const uint64_t order = r.next_order++;
   if (r.ring_count == 0 || seconds >= r.ring[(r.ring_first + r.ring_count - 1) & mask].seconds) {
-    r.ring[(r.ring_first + r.ring_count) & mask] = h;
+    // Field by field: a whole entry built first would be read back before its parts
+    // have left the store buffer.
+    reorder_held& h = r.ring[(r.ring_first + r.ring_count) & mask];
+    h.seconds = seconds;
+    h.order = order;
+    h.line = line;
     ++r.ring_count;
   } else {
-    reorder_hold_late(h);
+    reorder_hold_late(reorder_held{seconds, order, line});
   }
 }
 
