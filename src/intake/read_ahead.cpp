@@ -112,6 +112,8 @@ struct alignas(64) queued_site {
 constexpr long site_queue_size = 8192;
 constexpr long site_queue_lookahead = 16;
 constexpr long site_publish_step = 2048;
+static_assert(site_queue_size % site_publish_step == 0 && site_queue_size >= 2 * site_publish_step,
+              "the queue holds whole steps, one being written while one is made");
 
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
 // that waits for it: one wake per hand-off, not one for every thread at every change.
@@ -895,9 +897,10 @@ site_job* read_ahead_site_job(const char* host, const name_key& key) {
     p.published.store(p.queued, std::memory_order_release);
     std::unique_lock<std::mutex> hold(p.lock);
     wake_one(p.site_wait);
-    // The main thread learns how far the site thread has got; when the queue is full,
-    // it waits for room.
-    wait_for(p.main_wait, hold, [&] { return p.queued - p.sites_done < site_queue_size; });
+    // Room for the next step of jobs: the site thread has made all but the jobs of the
+    // queue less a step.
+    wait_for(p.main_wait, hold,
+             [&] { return p.queued + site_publish_step - p.sites_done <= site_queue_size; });
   }
   // The job's lines were last read on the site thread's processor: they are asked for,
   // to be written, a few jobs ahead.
