@@ -77,9 +77,9 @@ void late_pop(reorder_state& r) {
 }  // namespace
 
 int64_t reorder_time(const record_date& t) {
-  // Lines come in runs of one day: its number is kept.
+  // Lines come in runs of one day: its number is kept (day 0 is no record's).
   static record_date day_of = {};
-  static int64_t days = day_number(0, 0, 0);
+  static int64_t days = 0;
   if (t.day != day_of.day || t.month != day_of.month || t.year != day_of.year) {
     day_of = t;
     days = day_number(t.year, t.month, t.day);
@@ -106,8 +106,6 @@ bool reorder_start(long window) {
   reorder_now = &memory->state;
   return true;
 }
-
-bool reorder_active() { return reorder_now != nullptr; }
 
 void reorder_stop() {
   delete memory;

@@ -29,7 +29,6 @@ int64_t reorder_time(const record_date& t);
 // Starts holding lines for window seconds (window > 0). false when the memory for the
 // first slots cannot be had: the caller then reads without holding.
 bool reorder_start(long window);
-bool reorder_active();
 // Releases every slot; held lines are dropped, so the caller takes them first.
 void reorder_stop();
 
