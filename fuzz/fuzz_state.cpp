@@ -141,7 +141,8 @@ void check_positions() {
     fuzz_fail("restored position count outside its bounds");
   for (int i = 0; i < known_position_count; ++i) {
     const log_position& p = known_positions[i];
-    if (p.hashed == 0 || p.hashed > identity_length || p.offset == 0 || p.offset > INT64_MAX)
+    if (p.hashed == 0 || p.hashed > identity_length || p.offset == 0 || p.offset > INT64_MAX ||
+        p.lines > p.offset)
       fuzz_fail("restored position outside its bounds");
   }
 }
@@ -186,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; same_positions && had_positions && i < position_count; ++i)
       same_positions = positions[i].hash == known_positions[i].hash &&
                        positions[i].hashed == known_positions[i].hashed &&
-                       positions[i].offset == known_positions[i].offset;
+                       positions[i].offset == known_positions[i].offset &&
+                       positions[i].lines == known_positions[i].lines;
     if (!same_positions) fuzz_fail("positions changed by a save and a restore");
 #endif
   }

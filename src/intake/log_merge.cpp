@@ -16,6 +16,7 @@
 
 #include "intake/log_format.h"
 #include "intake/log_input.h"
+#include "intake/log_positions.h"
 #include "intake/parser.h"
 #include "intake/record.h"
 
@@ -133,6 +134,7 @@ void read_head(merge_state& m, int log, int max) {
   h.timed = false;
   h.length = log_stream_read_line(*h.stream, h.text, max);
   if (h.length == 0) {
+    position_note_lines(h.stream, h.line_no);
     (void)log_stream_park(*h.stream);  // at its end: closed for good
     return;
   }
@@ -233,6 +235,8 @@ int merge_read_line(char* buf, int max, line_origin& origin) {
     // Each log's first line, the log parked after it until the merge reaches it, so
     // that a rotated set holds one or two logs open at a time.
     for (int i = 0; i < static_cast<int>(m.heads.size()); ++i) {
+      // A log that continues at a place numbers its lines from there.
+      m.heads[static_cast<size_t>(i)].line_no = position_line_base(m.heads[static_cast<size_t>(i)].stream);
       read_head(m, i, max);
       (void)log_stream_park(*m.heads[static_cast<size_t>(i)].stream);
       if (m.heads[static_cast<size_t>(i)].length != 0) heap_push(m, i);

@@ -17,6 +17,8 @@ struct run_log {
   log_stream* stream = nullptr;
   log_identity id;
   uint64_t offset = 0;
+  uint64_t line_base = 0;  // lines before the place it continued at
+  uint64_t lines = 0;      // the number of its last line at the end of the run
   bool resumed = false;
 };
 
@@ -64,13 +66,14 @@ int best_match(const unsigned char* bytes, size_t have) {
 // A log whose text goes on, at its place, with the text of another known log (pieces
 // of a log written one after the other into one file) passes over that text as far as
 // that log was read. The other log's entry stays: the piece itself may still be named.
-void pass_over_known_text(log_stream& s, uint64_t place) {
+void pass_over_known_text(log_stream& s, uint64_t place, uint64_t& lines) {
   unsigned char bytes[identity_length];
   for (int step = 0; step < known_position_count; ++step) {
     const size_t have = log_stream_peek(s, bytes, identity_length);
     const int next = have != 0 ? best_match(bytes, have) : -1;
     if (next < 0 || !log_stream_advance(s, place + known_positions[next].offset)) return;
     place += known_positions[next].offset;
+    lines += known_positions[next].lines;
   }
 }
 
@@ -87,7 +90,11 @@ bool position_start(log_stream& s) {
   for (int i = best; i >= 0; i = best_match(bytes, have)) matched[i] = true;
   (void)log_stream_end_at_last_line(s);
   if (best >= 0) entry.resumed = log_stream_resume(s, known_positions[best].offset);
-  if (entry.resumed) pass_over_known_text(s, known_positions[best].offset);
+  if (entry.resumed) {
+    entry.line_base = known_positions[best].lines;
+    pass_over_known_text(s, known_positions[best].offset, entry.line_base);
+  }
+  entry.lines = entry.line_base;
   try {
     run_logs.push_back(entry);
   } catch (const std::bad_alloc&) {
@@ -104,6 +111,17 @@ int resumed_logs() {
   return count;
 }
 
+uint64_t position_line_base(const log_stream* s) {
+  for (const run_log& log : run_logs)
+    if (log.stream == s) return log.line_base;
+  return 0;
+}
+
+void position_note_lines(const log_stream* s, uint64_t last_line) {
+  for (run_log& log : run_logs)
+    if (log.stream == s) log.lines = last_line;
+}
+
 void positions_capture() {
   for (run_log& log : run_logs) log.offset = log_stream_offset(*log.stream);
 }
@@ -113,7 +131,7 @@ void positions_finish_run() {
   int count = 0;
   for (const run_log& log : run_logs) {
     if (log.offset == 0 || count == position_limit) continue;
-    next[count++] = {log.id.hash, log.id.hashed, log.offset};
+    next[count++] = {log.id.hash, log.id.hashed, log.offset, log.lines};
   }
   for (int i = 0; i < known_position_count && count < position_limit; ++i)
     if (!matched[i]) next[count++] = known_positions[i];

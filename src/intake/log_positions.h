@@ -34,6 +34,13 @@ bool position_start(log_stream& s);
 int positioned_logs();
 int resumed_logs();
 
+// The lines of a taken log before the place it continues at (0 for any other stream):
+// the read loops number its lines from there.
+uint64_t position_line_base(const log_stream* s);
+
+// The read loops at the end of a taken log: the number of its last line.
+void position_note_lines(const log_stream* s, uint64_t last_line);
+
 // Before the logs are closed, at the end of their text: notes where each one stopped.
 void positions_capture();
 

@@ -11,11 +11,16 @@
 #include "intake/line_warnings.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
+#include "intake/log_positions.h"
 #include "intake/read_ahead.h"
 #include "intake/reorder.h"
 #include "lang/catalogue.h"
 
 namespace {
+
+// A single log that continues at a place (intake/log_positions) numbers its lines from
+// there.
+unsigned long single_line_base = 0;
 
 struct no_watch {
   void parsed(const LogRecord&) const {}
@@ -113,7 +118,7 @@ read_counts read_lines(const Watch& watch) {
     if (merged)
       line_place = warning_place{origin.log, origin.line};
     else
-      line_place.line = counts.read;
+      line_place.line = single_line_base + counts.read;
     if (progress_due()) draw_progress(merged, counts.read);
 
     if (log_read_full(line_buffer, length, line_size)) {
@@ -186,7 +191,8 @@ read_counts read_lines_ahead(const Watch& watch) {
     parsed_line* line = read_ahead_next();
     if (line == nullptr) break;
     ++counts.read;
-    line_place = merged ? warning_place{line->log, line->log_line} : warning_place{0, counts.read};
+    line_place = merged ? warning_place{line->log, line->log_line}
+                        : warning_place{0, single_line_base + counts.read};
     if (progress_due()) draw_progress(merged, counts.read);
 
     if (line->overlong) {
@@ -246,7 +252,9 @@ read_counts read_lines_with(int workers, const Watch& watch) {
 template <typename Watch>
 read_counts read_with(int workers, const Watch& watch) {
   warnings_begin(merge_active() ? merged_log_name : single_log_name);
+  single_line_base = merge_active() ? 0 : position_line_base(log_opened_stream());
   const read_counts counts = read_lines_with(workers, watch);
+  if (!merge_active()) position_note_lines(log_opened_stream(), single_line_base + counts.read);
   warnings_end();
   return counts;
 }

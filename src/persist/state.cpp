@@ -153,13 +153,13 @@ bool write_state(FILE* out) {
   if (!put(out, "# End Of Table - agents\n")) return false;
 
   // Each log read: the hash of its first bytes (16 hexadecimal digits), how many bytes
-  // were hashed, and the place in its text where reading stopped.
+  // were hashed, the place in its text where reading stopped and the lines before it.
   if (std::fprintf(out, "%s%d\n", positions_head, known_position_count) < 0) return false;
   for (int i = 0; i < known_position_count; ++i) {
     const log_position& p = known_positions[i];
-    if (std::fprintf(out, "%016llx %u %llu\n", static_cast<unsigned long long>(p.hash),
-                     static_cast<unsigned>(p.hashed),
-                     static_cast<unsigned long long>(p.offset)) < 0)
+    if (std::fprintf(out, "%016llx %u %llu %llu\n", static_cast<unsigned long long>(p.hash),
+                     static_cast<unsigned>(p.hashed), static_cast<unsigned long long>(p.offset),
+                     static_cast<unsigned long long>(p.lines)) < 0)
       return false;
   }
   return put(out, positions_end);
@@ -442,8 +442,9 @@ bool whole_number(const char*& p, uint64_t max, uint64_t& out) {
   return true;
 }
 
-// "hash hashed offset": 16 hexadecimal digits, 1 to identity_length, 1 to 2^63 - 1,
-// one blank between them and nothing after.
+// "hash hashed offset lines": 16 hexadecimal digits, 1 to identity_length, 1 to
+// 2^63 - 1, and 0 to offset (a line takes at least its line end), one blank between
+// them and nothing after.
 bool read_position(const char* line, log_position& entry) {
   uint64_t hash = 0;
   const char* p = line;
@@ -458,11 +459,12 @@ bool read_position(const char* line, log_position& entry) {
       return false;
     hash = hash << 4 | static_cast<uint64_t>(digit);
   }
-  uint64_t hashed = 0, offset = 0;
+  uint64_t hashed = 0, offset = 0, lines = 0;
   if (*p++ != ' ' || !whole_number(p, identity_length, hashed) || hashed == 0) return false;
   if (*p++ != ' ' || !whole_number(p, INT64_MAX, offset) || offset == 0) return false;
+  if (*p++ != ' ' || !whole_number(p, offset, lines)) return false;
   if (*p != '\n' && *p != '\0') return false;
-  entry = {hash, static_cast<uint32_t>(hashed), offset};
+  entry = {hash, static_cast<uint32_t>(hashed), offset, lines};
   return true;
 }
 

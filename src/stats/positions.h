@@ -14,6 +14,7 @@ struct log_position {
   uint64_t hash = 0;     // of the log's first `hashed` bytes
   uint32_t hashed = 0;   // 1 to identity_length
   uint64_t offset = 0;   // bytes of the log's text read and accounted, at a line end
+  uint64_t lines = 0;    // the lines before offset, as the messages number them
 };
 
 extern log_position known_positions[position_limit];

@@ -167,6 +167,37 @@ TEST(PersistPositions, AWholeLogAfterItsPiecesAddsOnlyWhatIsNew) {
   }
 }
 
+// A log that continues at a place numbers its lines on from there: a bad record is
+// named with its line in the whole log, alone or merged, on both read paths.
+TEST(PersistPositions, LinesAreNumberedOnAcrossRuns) {
+  for (const char* workers : {"0", "2"}) {
+    for (const bool merged : {false, true}) {
+      SCOPED_TRACE(std::string(merged ? "merged" : "alone") + ", workers " + workers);
+      ::setenv("TALLYVANE_WORKERS", workers, 1);
+      temp_dir dir;
+      write_file(dir / "other.log", l(90, 9, 0, 0));
+      const std::vector<std::string> logs =
+          merged ? std::vector<std::string>{"other.log", "access.log"} : std::vector<std::string>{"access.log"};
+      std::string text = l(1, 10, 0, 1) + l(2, 10, 0, 2);
+      write_file(dir / "access.log", text);
+      ASSERT_EQ(run_in(dir, logs).status, 0);
+      text += l(3, 10, 0, 3) + "not a log line\n" + l(4, 10, 0, 4);
+      write_file(dir / "access.log", text);
+      std::vector<std::string> args{"-p"};
+      args.insert(args.end(), logs.begin(), logs.end());
+      const run_result r = run_program(dir.path, args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.err.find("(access.log, line 4)"), std::string::npos) << r.err;
+      // The next run numbers on after the last line.
+      text += "not a log line either\n" + l(5, 10, 0, 5);
+      write_file(dir / "access.log", text);
+      const run_result again = run_program(dir.path, args);
+      EXPECT_NE(again.err.find("(access.log, line 6)"), std::string::npos) << again.err;
+      ::unsetenv("TALLYVANE_WORKERS");
+    }
+  }
+}
+
 // A state of the layout before positions restores as it did: the run skips by the time
 // of the last record, and the state it writes carries positions.
 TEST(PersistPositions, AStateWithoutPositionsResumesByTime) {

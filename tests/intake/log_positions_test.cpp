@@ -170,7 +170,9 @@ TEST_F(PositionsTest, TheEntryThatHashedMostOfTheLogWins) {
   const std::string text = many_lines(size_t{1} << 16);
   const size_t early = text.find('\n', 100) + 1, later = text.find('\n', 20000) + 1;
   ASSERT_TRUE(position_append(entry_for(text, 300, early)));  // seen when it was short
-  ASSERT_TRUE(position_append(entry_for(text, identity_length, later)));
+  log_position best = entry_for(text, identity_length, later);
+  best.lines = 77;
+  ASSERT_TRUE(position_append(best));
   ASSERT_TRUE(position_append(entry_for("x" + text, identity_length, 5)));  // another log
   const std::string packed = compressors::xz(text);
   log_stream* s = log_stream_open_memory(packed.data(), packed.size());
@@ -178,11 +180,13 @@ TEST_F(PositionsTest, TheEntryThatHashedMostOfTheLogWins) {
   positions_begin_run();
   EXPECT_TRUE(position_start(*s));
   EXPECT_EQ(resumed_logs(), 1);
+  EXPECT_EQ(position_line_base(s), 77u);  // its lines are numbered on from there
   char buf[4096];
   ASSERT_GT(log_stream_read_line(*s, buf, sizeof buf), 0);
   EXPECT_EQ(std::string(buf), text.substr(later, text.find('\n', later) + 1 - later));
   while (log_stream_read_line(*s, buf, sizeof buf) != 0) {
   }
+  position_note_lines(s, 1234);
   positions_capture();
   log_stream_close(s);
   positions_finish_run();
@@ -190,6 +194,7 @@ TEST_F(PositionsTest, TheEntryThatHashedMostOfTheLogWins) {
   ASSERT_EQ(known_position_count, 2);
   EXPECT_EQ(known_positions[0].hash, identity_hash(text.data(), identity_length));
   EXPECT_EQ(known_positions[0].offset, text.size());
+  EXPECT_EQ(known_positions[0].lines, 1234u);
   EXPECT_EQ(known_positions[1].offset, 5u);
 
   // A log shorter than the entries' hashed bytes, or whose first bytes differ (a log

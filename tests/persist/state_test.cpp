@@ -598,19 +598,19 @@ TEST_F(StateTest, MissingEndOfTheAgentsIsAccepted) {
 
 TEST_F(StateTest, PositionsRoundTrip) {
   populate_full_month();
-  const log_position entries[] = {{0x0123456789abcdefull, 4096, 9000000000000000000ull},
-                                  {0xfedcba9876543210ull, 1, 1}};
+  const log_position entries[] = {
+      {0x0123456789abcdefull, 4096, 9000000000000000000ull, 9000000000000000000ull},
+      {0xfedcba9876543210ull, 1, 1, 0}};
   for (const log_position& e : entries) ASSERT_TRUE(position_append(e));
   ASSERT_EQ(state_save(), 0);
   const std::vector<std::string> lines = file_lines("tallyvane.current");
   const size_t head = find_line(lines, "# -positions- ");
   EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(head), lines.end()),
             (std::vector<std::string>{"# -positions- 2\n",
-                                      "0123456789abcdef 4096 9000000000000000000\n",
-                                      "fedcba9876543210 1 1\n", "# End Of Table - positions\n"}));
+                                      "0123456789abcdef 4096 9000000000000000000 9000000000000000000\n",
+                                      "fedcba9876543210 1 1 0\n", "# End Of Table - positions\n"}));
   const std::vector<std::string> before = dump_store();
   reset_store();
-  positions_clear();
   EXPECT_EQ(state_restore(), 0);
   EXPECT_EQ(dump_store(), before);
   EXPECT_TRUE(positions_restored);
@@ -619,6 +619,7 @@ TEST_F(StateTest, PositionsRoundTrip) {
     EXPECT_EQ(known_positions[i].hash, entries[i].hash);
     EXPECT_EQ(known_positions[i].hashed, entries[i].hashed);
     EXPECT_EQ(known_positions[i].offset, entries[i].offset);
+    EXPECT_EQ(known_positions[i].lines, entries[i].lines);
   }
 }
 
@@ -627,11 +628,11 @@ TEST_F(StateTest, PositionsRoundTrip) {
 // section's end. Each is refused as a whole with error 13 and nothing restored.
 TEST_F(StateTest, DamagedPositionsAreRefused) {
   populate_full_month();
-  ASSERT_TRUE(position_append({0x0123456789abcdefull, 4096, 5000}));
+  ASSERT_TRUE(position_append({0x0123456789abcdefull, 4096, 5000, 40}));
   ASSERT_EQ(state_save(), 0);
   const std::vector<std::string> valid = file_lines("tallyvane.current");
   const size_t head = find_line(valid, "# -positions- ");
-  const std::string entry = "0123456789abcdef 4096 5000\n";
+  const std::string entry = "0123456789abcdef 4096 5000 40\n";
   const std::string limit_plus_one = "# -positions- " + std::to_string(position_limit + 1) + "\n";
   struct Case {
     const char* what;
@@ -646,15 +647,17 @@ TEST_F(StateTest, DamagedPositionsAreRefused) {
       {"no end line", {"# -positions- 1\n", entry}},
       {"text after the end", {"# -positions- 1\n", entry, "# End Of Table - positions\n", "x\n"}},
       {"foreign section", {"# -something- 1\n"}},
-      {"short hash", {"# -positions- 1\n", "0123456789abcde 4096 5000\n", "# End Of Table - positions\n"}},
-      {"capital hex", {"# -positions- 1\n", "0123456789ABCDEF 4096 5000\n", "# End Of Table - positions\n"}},
-      {"hashed 0", {"# -positions- 1\n", "0123456789abcdef 0 5000\n", "# End Of Table - positions\n"}},
-      {"hashed beyond the prefix", {"# -positions- 1\n", "0123456789abcdef 4097 5000\n", "# End Of Table - positions\n"}},
-      {"offset 0", {"# -positions- 1\n", "0123456789abcdef 4096 0\n", "# End Of Table - positions\n"}},
-      {"offset beyond 2^63 - 1", {"# -positions- 1\n", "0123456789abcdef 4096 9223372036854775808\n", "# End Of Table - positions\n"}},
-      {"negative offset", {"# -positions- 1\n", "0123456789abcdef 4096 -5\n", "# End Of Table - positions\n"}},
-      {"trailing text", {"# -positions- 1\n", "0123456789abcdef 4096 5000 7\n", "# End Of Table - positions\n"}},
-      {"two blanks", {"# -positions- 1\n", "0123456789abcdef  4096 5000\n", "# End Of Table - positions\n"}},
+      {"short hash", {"# -positions- 1\n", "0123456789abcde 4096 5000 0\n", "# End Of Table - positions\n"}},
+      {"capital hex", {"# -positions- 1\n", "0123456789ABCDEF 4096 5000 0\n", "# End Of Table - positions\n"}},
+      {"hashed 0", {"# -positions- 1\n", "0123456789abcdef 0 5000 0\n", "# End Of Table - positions\n"}},
+      {"hashed beyond the prefix", {"# -positions- 1\n", "0123456789abcdef 4097 5000 0\n", "# End Of Table - positions\n"}},
+      {"offset 0", {"# -positions- 1\n", "0123456789abcdef 4096 0 0\n", "# End Of Table - positions\n"}},
+      {"offset beyond 2^63 - 1", {"# -positions- 1\n", "0123456789abcdef 4096 9223372036854775808 0\n", "# End Of Table - positions\n"}},
+      {"negative offset", {"# -positions- 1\n", "0123456789abcdef 4096 -5 0\n", "# End Of Table - positions\n"}},
+      {"trailing text", {"# -positions- 1\n", "0123456789abcdef 4096 5000 7 1\n", "# End Of Table - positions\n"}},
+      {"no line count", {"# -positions- 1\n", "0123456789abcdef 4096 5000\n", "# End Of Table - positions\n"}},
+      {"more lines than bytes", {"# -positions- 1\n", "0123456789abcdef 4096 5000 5001\n", "# End Of Table - positions\n"}},
+      {"two blanks", {"# -positions- 1\n", "0123456789abcdef  4096 5000 0\n", "# End Of Table - positions\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
