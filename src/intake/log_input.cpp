@@ -15,6 +15,7 @@
 #include <bzlib.h>
 #include <fcntl.h>
 #include <lzma.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -85,6 +86,9 @@ struct log_stream {
 namespace {
 
 log_stream in;
+// Parked logs holding their file open. Changed only by the thread that opens the logs
+// or takes its turn at the merge, one at a time.
+int parked_open = 0;
 log_failure input_failure;  // of the last log_open's stream (kept past log_close)
 std::atomic<uint64_t> source_bytes{0};  // read from every log's source, for the progress line
 
@@ -367,6 +371,7 @@ void release_buffers(log_stream& in) {
 }
 
 void release(log_stream& in) {
+  if (in.parked && in.fd >= 0) --parked_open;
   release_buffers(in);
   if (in.named && in.fd >= 0) ::close(in.fd);
   in = log_stream{};
@@ -470,6 +475,17 @@ bool open_named(log_stream& in, const char* name) {
   return start_stream(in);
 }
 
+// Whether one more parked log may hold its file open: while descriptors are plentiful
+// (a quarter of the limit, less a reserve for the run's own files) a parked log keeps
+// its file, so that a log renamed by a rotation meanwhile is still the one read; beyond
+// that it is closed and opened again by its name.
+bool may_keep_descriptor() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur == RLIM_INFINITY) return true;
+  return static_cast<rlim_t>(parked_open) + 64 < limit.rlim_cur / 4;
+}
+
 // Releases what a named regular file's stream holds between its reads. A log at its
 // end is closed for good; a compressed log beyond its first block stays open while it
 // has text left, as it would have to be decoded again up to its place.
@@ -485,34 +501,44 @@ bool park(log_stream& in) {
   in.text_before += in.pos;
   in.pos = in.end = 0;
   release_buffers(in);
+  in.parked = !ended;
+  in.device = info.st_dev;
+  in.inode = info.st_ino;
+  if (in.parked && may_keep_descriptor()) {
+    ++parked_open;
+    return true;
+  }
   ::close(in.fd);
   in.fd = -1;
   in.named = false;  // nothing left to close
   in.memory = nullptr;
   in.memory_pos = in.memory_end = 0;
-  in.parked = !ended;
-  in.device = info.st_dev;
-  in.inode = info.st_ino;
   return true;
 }
 
-// Opens a parked log again and puts it back at its place: a plain file by a seek, a
-// compressed one by decoding up to there. false (the log then ends, unreadable) when
-// the file cannot be opened (EMFILE, ENOENT), is another file now (ESTALE), or its
-// buffers or decoder cannot have their memory.
+// Puts a parked log back at its place, its file opened again unless it kept it: a plain
+// file by a seek, a compressed one by decoding up to there. false (the log then ends,
+// unreadable) when the file cannot be opened (EMFILE, ENOENT), is another file now
+// (ESTALE), or its buffers or decoder cannot have their memory.
 bool unpark(log_stream& in) {
   in.parked = false;
   const uint64_t place = in.text_before;
-  const int fd = ::open(in.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    stop_text(in, log_fault::unreadable, errno);
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_dev != in.device || info.st_ino != in.inode) {
-    ::close(fd);
-    stop_text(in, log_fault::unreadable, ESTALE);
-    return false;
+  int fd = in.fd;
+  if (fd >= 0) {
+    --parked_open;
+    in.fd = -1;
+  } else {
+    fd = ::open(in.name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      stop_text(in, log_fault::unreadable, errno);
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_dev != in.device || info.st_ino != in.inode) {
+      ::close(fd);
+      stop_text(in, log_fault::unreadable, ESTALE);
+      return false;
+    }
   }
   log_stream fresh;
   fresh.fd = fd;
@@ -521,15 +547,16 @@ bool unpark(log_stream& in) {
   fresh.name = std::move(in.name);
   const bool plain = in.kind == source_kind::plain;
   in = std::move(fresh);
+  const off_t start = plain ? static_cast<off_t>(place) : 0;
+  if (::lseek(in.fd, start, SEEK_SET) != start) {
+    stop_text(in, log_fault::unreadable, errno);
+    return false;
+  }
   if (plain && place != 0) {
     // The text of a plain file is the file: the read goes on at the place.
     in.block = static_cast<unsigned char*>(std::malloc(block_size));
     if (in.block == nullptr) {
       stop_text(in, log_fault::no_memory);
-      return false;
-    }
-    if (::lseek(in.fd, static_cast<off_t>(place), SEEK_SET) < 0) {
-      stop_text(in, log_fault::unreadable, errno);
       return false;
     }
     in.is_open = true;

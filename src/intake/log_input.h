@@ -89,10 +89,11 @@ bool log_stream_failed(const log_stream& s);
 log_failure log_stream_failure(const log_stream& s);
 
 // Parks a named regular file's stream between its reads, so that many logs can wait
-// without memory or a file descriptor each: the buffers and the decoder are released
-// and the file closed; the next read opens it again by its name and goes on at its
-// place (a failure there ends the stream as unreadable, ESTALE when the name is now
-// another file). A stream at its end is closed for good. Standard input, pipes, bytes
+// without memory or a file descriptor each: the buffers and the decoder are released;
+// the file stays open while descriptors are plentiful, else it is closed and the next
+// read opens it again by its name (a failure there ends the stream as unreadable,
+// ESTALE when the name is now another file). The read goes on at the stream's place.
+// A stream at its end is closed for good. Standard input, pipes, bytes
 // in memory and a compressed log read beyond its first block (which would have to be
 // decoded again) stay as they are. true when the stream was parked or closed.
 bool log_stream_park(log_stream& s);

@@ -1,5 +1,5 @@
-// Whole files read and written in one call, and a file size limit that makes writes
-// fail, for the tests of every folder.
+// Whole files read and written in one call, a file size limit that makes writes fail
+// and a lower limit on open files, for the tests of every folder.
 #pragma once
 
 #include <signal.h>
@@ -44,6 +44,24 @@ class file_size_limit {
  private:
   rlimit old_{};
   void (*old_handler_)(int) = SIG_DFL;
+};
+
+// Lowers the soft limit on open files until destroyed (programs started meanwhile
+// inherit it).
+class descriptor_limit {
+ public:
+  explicit descriptor_limit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = most;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~descriptor_limit() { setrlimit(RLIMIT_NOFILE, &old_); }
+  descriptor_limit(const descriptor_limit&) = delete;
+  descriptor_limit& operator=(const descriptor_limit&) = delete;
+
+ private:
+  rlimit old_{};
 };
 
 }  // namespace test_support

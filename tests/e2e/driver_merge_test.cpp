@@ -314,20 +314,6 @@ TEST(DriverMerge, FailingLogWritesNothing) {
   }
 }
 
-// The soft limit on file descriptors lowered for the runs started while it lives.
-struct descriptor_limit {
-  rlimit old{};
-  explicit descriptor_limit(rlim_t most) {
-    getrlimit(RLIMIT_NOFILE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = most;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-  ~descriptor_limit() { setrlimit(RLIMIT_NOFILE, &old); }
-  descriptor_limit(const descriptor_limit&) = delete;
-  descriptor_limit& operator=(const descriptor_limit&) = delete;
-};
-
 // count logs of lines lines each, plain and compressed in turn, named newest first: a
 // rotated set one after the other, or with times that all overlap.
 std::vector<named_log> many_logs(int count, int lines, bool overlapping) {
@@ -342,8 +328,9 @@ std::vector<named_log> many_logs(int count, int lines, bool overlapping) {
   return logs;
 }
 
-// Merged logs wait closed until the merge reaches them and are closed at their end: a
-// rotated set of many logs runs under a limit of descriptors far below their number,
+// Merged logs wait with their buffers released until the merge reaches them, beyond a
+// quarter of the descriptor limit with their files closed, and are closed at their end:
+// a rotated set of many logs runs under a limit of descriptors far below their number,
 // with the outputs of one run over the premerged lines. Logs whose times all overlap
 // must all be open at once: beyond the limit the run names the log and the reason
 // (EMFILE) and writes nothing.
@@ -371,7 +358,7 @@ TEST(DriverMerge, ManyLogsUnderADescriptorLimit) {
     single.put("merged.log", premerged(lines));
     run_result got;
     {
-      const descriptor_limit limit(c.limit);
+      const test_support::descriptor_limit limit(c.limit);
       got = several.run(TALLYVANE_EN, args);
     }
     if (!c.overlapping) {

@@ -3,6 +3,7 @@
 #include "intake/log_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -207,7 +208,15 @@ TEST(LogInput, DamagedCompressedLogFails) {
   EXPECT_FALSE(log_failed());
 }
 
-// The read call of the streams, made to fail with EIO once `after` bytes have been read.
+// A read call of the test's in the streams' place while it lives.
+struct read_seam {
+  explicit read_seam(ssize_t (*call)(int fd, void* buf, size_t size)) { log_source_read = call; }
+  ~read_seam() { log_source_read = ::read; }
+  read_seam(const read_seam&) = delete;
+  read_seam& operator=(const read_seam&) = delete;
+};
+
+// A read call that fails with EIO once `after` bytes have been read.
 struct failing_reads {
   static inline size_t after = 0;
   static inline size_t done = 0;
@@ -221,14 +230,11 @@ struct failing_reads {
     if (got > 0) done += static_cast<size_t>(got);
     return got;
   }
-  explicit failing_reads(size_t bytes) {
+  static ssize_t (*from(size_t bytes))(int, void*, size_t) {
     after = bytes;
     done = 0;
-    log_source_read = read;
+    return read;
   }
-  ~failing_reads() { log_source_read = ::read; }
-  failing_reads(const failing_reads&) = delete;
-  failing_reads& operator=(const failing_reads&) = delete;
 };
 
 // A read that fails is no end of the log: the text before it is handed out, then the
@@ -243,7 +249,7 @@ TEST(LogInput, FailedReadEndsTheLogUnreadable) {
   for (const temp_file* file : {&plain, &packed}) {
     for (int way : {lines, blocks, stream}) {
       SCOPED_TRACE(file->path + " way " + std::to_string(way));
-      const failing_reads failing(file == &plain ? (size_t{1} << 20) + 17 : 100000);
+      const read_seam failing(failing_reads::from(file == &plain ? (size_t{1} << 20) + 17 : 100000));
       std::string got;
       char buf[4096];
       log_failure failure;
@@ -445,36 +451,29 @@ TEST(LogInput, EmptyStreamBeforeTheText) {
   }
 }
 
-// The read call of the streams, giving at most the next of a cycle of small sizes: the
+// A read call giving at most the next of a cycle of small sizes, from one byte on: the
 // first read of a pipe may hold one byte, before the magic bytes are all there.
-struct short_reads {
-  static inline size_t calls = 0;
-  static ssize_t read(int fd, void* buf, size_t size) {
-    static const size_t sizes[] = {1, 2, 1, 5, 3, 4096, 1, 65536};
-    const size_t most = sizes[calls++ % (sizeof sizes / sizeof sizes[0])];
-    return ::read(fd, buf, size < most ? size : most);
-  }
-  short_reads() {
-    calls = 0;
-    log_source_read = read;
-  }
-  ~short_reads() { log_source_read = ::read; }
-  short_reads(const short_reads&) = delete;
-  short_reads& operator=(const short_reads&) = delete;
-};
+size_t short_read_calls = 0;
+ssize_t short_read(int fd, void* buf, size_t size) {
+  static const size_t sizes[] = {1, 2, 1, 5, 3, 4096, 1, 65536};
+  const size_t most = sizes[short_read_calls++ % (sizeof sizes / sizeof sizes[0])];
+  return ::read(fd, buf, size < most ? size : most);
+}
 
 TEST(LogInput, ShortReadsAsFromAPipe) {
   const std::string text = random_log(size_t{1} << 17, 37);
   const std::vector<std::string> expected = memory_reads(text, 4096);
   temp_file plain(text, "access.log");
   {
-    const short_reads pipe_like;
+    short_read_calls = 0;
+    const read_seam pipe_like(short_read);
     EXPECT_TRUE(stream_reads(plain.path.c_str(), 4096) == expected);
   }
   for (const compressors::format& f : compressors::all) {
     SCOPED_TRACE(f.name);
     temp_file file(f.pack(text), "access.log.1");
-    const short_reads pipe_like;
+    short_read_calls = 0;
+    const read_seam pipe_like(short_read);
     EXPECT_TRUE(stream_reads(file.path.c_str(), 4096) == expected);
     EXPECT_FALSE(log_failed());
   }
@@ -525,30 +524,44 @@ TEST(LogInput, ParkedLogGoesOnAtItsPlace) {
   }
 }
 
-// A parked log whose name now holds another file, or none, ends as unreadable: the run
-// never reads another file's text in its place.
-TEST(LogInput, ParkedLogReplacedOrGone) {
+// A parked log renamed away by a rotation (a new file made in its place), or removed:
+// while descriptors are plentiful it keeps its file and is read on; under a low limit
+// it is closed, and then ends as unreadable, never reading another file's text in its
+// place.
+TEST(LogInput, ParkedLogRotatedOrGone) {
   const std::string text = "first line\nsecond line\n";
-  for (const bool replaced : {true, false}) {
-    SCOPED_TRACE(replaced ? "replaced" : "gone");
-    temp_file file(text, "access.log");
-    log_stream* s = log_stream_open(file.path.c_str());
-    ASSERT_NE(s, nullptr);
-    char buf[4096];
-    ASSERT_EQ(log_stream_read_line(*s, buf, sizeof buf), 11);
-    ASSERT_TRUE(log_stream_park(*s));
-    if (replaced) {
-      // As a rotation does it: the new file made while the old one still exists.
-      const std::string next = file.path + ".new";
-      test_support::write_file(next, text);
-      ASSERT_EQ(::rename(next.c_str(), file.path.c_str()), 0);
-    } else {
-      ::unlink(file.path.c_str());
+  for (const bool low_limit : {false, true}) {
+    for (const bool rotated : {true, false}) {
+      SCOPED_TRACE(std::string(rotated ? "rotated" : "gone") + (low_limit ? ", low limit" : ""));
+      temp_file file(text, "access.log");
+      rlimit now{};
+      getrlimit(RLIMIT_NOFILE, &now);
+      const test_support::descriptor_limit limit(low_limit ? 200 : now.rlim_cur);
+      log_stream* s = log_stream_open(file.path.c_str());
+      ASSERT_NE(s, nullptr);
+      char buf[4096];
+      ASSERT_EQ(log_stream_read_line(*s, buf, sizeof buf), 11);
+      ASSERT_TRUE(log_stream_park(*s));
+      if (rotated) {
+        // As a rotation does it: the old file renamed, a new one made in its place.
+        ASSERT_EQ(::rename(file.path.c_str(), (file.path + ".1").c_str()), 0);
+        test_support::write_file(file.path, "another log\n");
+      } else {
+        ::unlink(file.path.c_str());
+      }
+      if (low_limit) {
+        EXPECT_EQ(log_stream_read_line(*s, buf, sizeof buf), 0);
+        EXPECT_EQ(log_stream_failure(*s).fault, log_fault::unreadable);
+        EXPECT_EQ(log_stream_failure(*s).error, rotated ? ESTALE : ENOENT);
+      } else {
+        ASSERT_EQ(log_stream_read_line(*s, buf, sizeof buf), 12);
+        EXPECT_STREQ(buf, "second line\n");
+        EXPECT_EQ(log_stream_read_line(*s, buf, sizeof buf), 0);
+        EXPECT_FALSE(log_stream_failed(*s));
+      }
+      log_stream_close(s);
+      ::unlink((file.path + ".1").c_str());
     }
-    EXPECT_EQ(log_stream_read_line(*s, buf, sizeof buf), 0);
-    EXPECT_EQ(log_stream_failure(*s).fault, log_fault::unreadable);
-    EXPECT_EQ(log_stream_failure(*s).error, replaced ? ESTALE : ENOENT);
-    log_stream_close(s);
   }
 }
 
