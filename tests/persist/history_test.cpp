@@ -215,9 +215,9 @@ TEST_F(HistoryTest, YearsZeroAndNineThousandNineHundredNinetyNineReadAndStore) {
 }
 
 // Only a regular file is read: anything else at the name is passed over at once
-// with a warning (a FIFO would hold the open, a device would never end), and a file
-// longer than any history is read to a bound.
-TEST_F(HistoryTest, ANameThatIsNoRegularFileOrTooLongAHistoryIsPassedOver) {
+// with a warning (a FIFO would hold the open, a device would never end), as is a file
+// that may not be read, and a file longer than any history is read to a bound.
+TEST_F(HistoryTest, WhatIsNoReadableHistoryIsPassedOverWithTheReason) {
   ASSERT_EQ(mkfifo("fifo", 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
   ASSERT_EQ(mkdir("dir", 0755), 0);
@@ -232,6 +232,19 @@ TEST_F(HistoryTest, ANameThatIsNoRegularFileOrTooLongAHistoryIsPassedOver) {
                   "\n");
     expect_all_empty();
   }
+
+  // A file that cannot be read is named with the reason, not taken for a missing one.
+  write_file("unreadable.hist", "1 1999 5 4 3 2 1 31\n");
+  ASSERT_EQ(chmod("unreadable.hist", 0), 0);
+  test_support::give_to_unprivileged(work_dir_);
+  HistoryName = "unreadable.hist";
+  test_support::as_unprivileged([] {
+    testing::internal::CaptureStderr();
+    history_read();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(msg_history_read_error) + " unreadable.hist: Permission denied\n");
+    expect_all_empty();
+  });
 
   HistoryName = "tallyvane.hist";
   std::string lines;
