@@ -10,6 +10,12 @@ extern const char version[];      // "1.22"
 extern const char patch_level[];  // "06"
 extern const char mod_date[];     // "01-Jun-1999"
 
+// The outputs OutputFormats names, as bits: the pages (with their charts and the
+// index), the JSON exports and the CSV exports.
+constexpr int output_html = 1;
+constexpr int output_json = 2;
+constexpr int output_csv = 4;
+
 // Every scalar setting: its type, its name and its built-in default. The settings are
 // declared, defined, saved, restored and reset from this one list, so a setting added
 // here cannot be left out of any of them.
@@ -36,6 +42,7 @@ extern const char mod_date[];     // "01-Jun-1999"
   X(int, GroupHighlight, 1)                                                      \
   X(int, Incremental, 0)                                                         \
   X(int, UseHTTPS, 0)                                                            \
+  X(int, ExportAll, 0) /* the exports list every entry, not only the top N */    \
   /* Numbers. */                                                                 \
   X(int, TopSites, 30)                                                           \
   X(int, TopURLs, 30)                                                            \
@@ -43,7 +50,8 @@ extern const char mod_date[];     // "01-Jun-1999"
   X(int, TopAgents, 15)                                                          \
   X(int, TopCountries, 50)                                                       \
   X(int, MangleAgents, 0)                                                        \
-  X(int, ReorderSeconds, 0) /* lines up to this late are put back in time order */
+  X(int, ReorderSeconds, 0) /* lines up to this late are put back in time order */ \
+  X(int, OutputFormats, output_html) /* output_html, output_json, output_csv */
 
 #define TALLYVANE_DECLARE_SETTING(type, name, value) extern type name;
 TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DECLARE_SETTING)

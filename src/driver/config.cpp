@@ -34,6 +34,7 @@ enum class kind {
   quiet,
   really_quiet,
   gmt_time,
+  output_formats,  // a list of html, json and csv into OutputFormats
 };
 
 struct keyword_entry {
@@ -106,8 +107,10 @@ const keyword_entry keyword_table[] = {
     entry("LogFormat", kind::long_text, &LogFormat),
     entry("VirtualHost", kind::lower_list, &virtual_host_list),
     entry("ReorderSeconds", kind::number, &ReorderSeconds),
+    special("OutputFormats", kind::output_formats),
+    entry("ExportAll", kind::yes_only_if_y, &ExportAll),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 53, "53 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 55, "55 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -153,7 +156,34 @@ bool cut_value(const keyword_entry* e, char* value, int length) {
   return v > 0;
 }
 
-void apply(const keyword_entry& e, const char* value) {
+// The outputs of an OutputFormats value: its words (html, json, csv) parted by blanks
+// or commas. An unknown word is named with the file and left out; a value without a
+// known word leaves the setting as it was.
+void apply_output_formats(const char* value, const char* path) {
+  int formats = 0;
+  const char* p = value;
+  while (*p != '\0') {
+    while (*p == ',' || is_blank(static_cast<unsigned char>(*p))) ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ',' && !is_blank(static_cast<unsigned char>(*p))) ++p;
+    const size_t length = static_cast<size_t>(p - start);
+    if (length == 0) break;
+    auto is = [&](const char* word) {
+      return std::strlen(word) == length && std::strncmp(start, word, length) == 0;
+    };
+    if (is("html"))
+      formats |= output_html;
+    else if (is("json"))
+      formats |= output_json;
+    else if (is("csv"))
+      formats |= output_csv;
+    else
+      console_error("%s '%.*s' (%s)\n", msg_bad_output_format, static_cast<int>(length), start, path);
+  }
+  if (formats != 0) OutputFormats = formats;
+}
+
+void apply(const keyword_entry& e, const char* value, const char* path) {
   switch (e.type) {
     case kind::undefined:
       break;
@@ -196,6 +226,9 @@ void apply(const keyword_entry& e, const char* value) {
       break;
     case kind::gmt_time:
       use_local_time = (value[0] == 'y') ? 0 : 1;
+      break;
+    case kind::output_formats:
+      apply_output_formats(value, path);
       break;
   }
 }
@@ -252,7 +285,7 @@ bool read_config(const char* path, config_need need) {
       std::printf("%s '%s' (%s)\n", msg_bad_keyword, keyword, path);
       continue;
     }
-    apply(*match, value);
+    apply(*match, value, path);
   }
   return true;
 }

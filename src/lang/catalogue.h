@@ -160,3 +160,4 @@ extern const char msg_monthly_totals[];
 extern const char msg_month[];
 extern const char msg_totals[];
 extern const char msg_other[];
+extern const char msg_bad_output_format[];

@@ -88,6 +88,16 @@ int response_index(int status) {
   return 0;
 }
 
+int response_status(int index) {
+  if (index >= 1 && index <= 2) return index + 99;
+  if (index >= 3 && index <= 9) return index + 197;
+  if (index >= 10 && index <= 15) return index + 290;
+  if (index == 16) return 307;
+  if (index >= 17 && index <= 34) return index + 383;
+  if (index >= 35 && index <= 40) return index + 465;
+  return 0;
+}
+
 int country_index(const char* host) {
   if (host == nullptr) return 0;
   const char* dot = std::strrchr(host, '.');

@@ -20,6 +20,10 @@ extern const char* const country_domains[country_count];
 // Index of the response_table entry for an HTTP status code; 0 for unlisted codes.
 int response_index(int status);
 
+// The HTTP status code of a response_table entry: response_index's inverse; 0 for
+// entry 0 and for an index outside the table.
+int response_status(int index);
+
 // Key of a domain text: characters from last to first, each (signed byte - 96)
 // shifted by (5 * position mod 32), summed with 32-bit wrap. Empty text gives 0.
 constexpr int32_t country_key(const char* text) {

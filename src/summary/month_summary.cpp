@@ -13,6 +13,7 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
+#include "lang/codes.h"
 #include "stats/model.h"
 #include "stats/table_walk.h"
 #include "summary/country_sums.h"
@@ -153,19 +154,20 @@ void copy_figures(month_summary& s) {
   }
 }
 
-// The countries with hits among the TopCountries busiest entries of the country table,
-// equal hits in table order.
+// Every country with hits, equal hits in table order; the top countries are the first
+// TopCountries of them (none without the working array).
+country_entry* ranked_countries[country_count];
+
 void select_countries(month_summary& s) {
+  top_selection<country_entry> selection = start_selection(ranked_countries, country_count);
+  for (country_entry& entry : country_table)
+    if (entry.count != 0) offer_to_selection<tie_rule::earlier_first>(selection, &entry);
+  s.all_countries = {ranked_countries, selection.filled};
+  s.countries_with_hits = static_cast<uint64_t>(selection.filled);
   const int n = (TopCountries > 0 && top_countries) ? TopCountries : 0;
-  top_selection<country_entry> selection = start_selection(top_countries, n);
-  uint64_t with_hits = 0;
-  for (country_entry& entry : country_table) {
-    if (entry.count == 0) continue;
-    ++with_hits;
-    offer_to_selection<tie_rule::earlier_first>(selection, &entry);
-  }
-  s.top_countries = {top_countries, selection.filled};
-  s.countries_with_hits = with_hits;
+  const int shown = n < selection.filled ? n : selection.filled;
+  for (int i = 0; i < shown; ++i) top_countries[i] = ranked_countries[i];
+  s.top_countries = {top_countries, shown};
 }
 
 }  // namespace
@@ -205,9 +207,23 @@ const month_summary& build_month_summary() {
     country_walk.join();
   }
   s.top_sites = {site_slots.slots, site_job.filled};
-  if (countries) select_countries(s);
-  else s.top_countries = {};
+  if (countries) {
+    select_countries(s);
+  } else {
+    s.top_countries = {};
+    s.all_countries = {};
+    s.countries_with_hits = 0;
+  }
+  s.site_entries = &site_table;
+  s.url_entries = &url_table;
+  s.ref_entries = &ref_table;
+  s.agent_entries = &agent_table;
   return s;
+}
+
+const char* country_code(const country_entry* entry) {
+  const ptrdiff_t row = entry - country_table;
+  return row > 0 && row < country_count ? country_domains[row] : "";
 }
 
 namespace {

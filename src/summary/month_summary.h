@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "stats/table_walk.h"
 #include "stats/tables.h"
 #include "stats/tallies.h"
 
@@ -71,7 +72,27 @@ struct month_summary {
   // table (its tie rule: table order), and how many entries have hits at all.
   ranked_list<country_entry> top_countries;
   uint64_t countries_with_hits = 0;
+  // Every country with hits, ranked the same way (the top countries are its first).
+  ranked_list<country_entry> all_countries;
+
+  // The month's tables, for the views that list every entry (visit_listed).
+  const hnode_table* site_entries = nullptr;
+  const unode_table* url_entries = nullptr;
+  const rnode_table* ref_entries = nullptr;
+  const anode_table* agent_entries = nullptr;
 };
+
+// Calls visit(entry) for every entry of a summary's table that is not hidden, groups
+// included, in table order.
+template <typename Node, typename Visit>
+void visit_listed(const node_table<Node>& table, Visit&& visit) {
+  walk_table(table, [&visit](const Node* node) {
+    if (node->flag != flag_hidden) visit(node);
+  });
+}
+
+// The domain code of a country entry of the summary ("de"; "" for entry 0).
+const char* country_code(const country_entry* entry);
 
 // Builds the summary of the month in clock_month/clock_year: copies the totals and
 // series, sums the sites into the country table, selects the ranked lists. Call once

@@ -153,4 +153,5 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_month", msg_month},
     {"msg_totals", msg_totals},
     {"msg_other", msg_other},
+    {"msg_bad_output_format", msg_bad_output_format},
 };

@@ -25,6 +25,19 @@ TEST(ResponseIndex, MapsListedCodesAndSendsTheRestToEntryZero) {
   for (const Case& c : cases) EXPECT_EQ(response_index(c.status), c.index) << c.status;
 }
 
+// response_status undoes response_index on every row and on every status the table
+// lists; entry 0 and indexes outside the table have no status.
+TEST(ResponseStatus, IsTheInverseOfResponseIndex) {
+  for (int index = 1; index < response_count; ++index)
+    EXPECT_EQ(response_index(response_status(index)), index) << index;
+  for (int status = -1; status <= 1000; ++status) {
+    if (response_index(status) != 0) {
+      EXPECT_EQ(response_status(response_index(status)), status) << status;
+    }
+  }
+  for (int index : {0, -1, response_count, 1000}) EXPECT_EQ(response_status(index), 0) << index;
+}
+
 TEST(ResponseIndex, EveryListedCodeLandsOnTheRowNamingIt) {
   std::vector<int> codes = {100, 101, 307};
   for (int s = 200; s <= 206; ++s) codes.push_back(s);

@@ -152,6 +152,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_month", "Month", "Monat"},
     {"msg_totals", "Totals", "Summen"},
     {"msg_other", "Other", "Sonstige"},
+    {"msg_bad_output_format", "Warning: Unknown output format", "Warnung: unbekanntes Ausgabeformat"},
 };
 
 inline const char* const expected_help_en[] = {

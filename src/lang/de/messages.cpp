@@ -179,3 +179,4 @@ const char msg_monthly_totals[] = "Monats-Summe";
 const char msg_month[] = "Monat";
 const char msg_totals[] = "Summen";
 const char msg_other[] = "Sonstige";
+const char msg_bad_output_format[] = "Warnung: unbekanntes Ausgabeformat";

@@ -179,3 +179,4 @@ const char msg_monthly_totals[] = "Monthly Totals";
 const char msg_month[] = "Month";
 const char msg_totals[] = "Totals";
 const char msg_other[] = "Other";
+const char msg_bad_output_format[] = "Warning: Unknown output format";

@@ -1,0 +1,287 @@
+// The JSON exports, streamed into a report file through RapidJSON's Writer. Each list
+// holds what the page shows (the top N, in the page's order), or with ExportAll every
+// entry that is not hidden, in table order, written as the table is walked.
+#include "report/json_export.h"
+
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/settings.h"
+#include "lang/codes.h"
+#include "report/export_text.h"
+#include "report/frame.h"
+
+namespace {
+
+// The version of the exports' layout, written into every file; raised only when a key
+// changes meaning or goes away.
+constexpr int export_version = 1;
+
+using json_writer = rapidjson::Writer<rapidjson::FileWriteStream>;
+
+// The writer with the exports' value rules.
+struct json_out {
+  json_writer& w;
+
+  void key(const char* name) { w.Key(name); }
+  // Text from the log or the settings, carried as UTF-8.
+  void text(const char* value) {
+    char carried[carried_size(1024)];
+    const size_t n = carry_utf8(value, carried, sizeof carried);
+    w.String(carried, static_cast<rapidjson::SizeType>(n));
+  }
+  void count(uint64_t value) { w.Uint64(value); }
+  // A byte sum: a whole number as an integer, a fraction as a number, anything not
+  // finite (a damaged state file) as null.
+  void amount(double value) {
+    if (!std::isfinite(value))
+      w.Null();
+    else if (value >= 0 && value < 18446744073709551616.0 && std::floor(value) == value)
+      w.Uint64(static_cast<uint64_t>(value));
+    else
+      w.Double(value);
+  }
+  // An ISO 8601 date of the summary's month; null for a day no month has.
+  void date(int year, int month, int day) {
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0 || year > 9999) {
+      w.Null();
+      return;
+    }
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    w.String(text, static_cast<rapidjson::SizeType>(n));
+  }
+  void month(int year, int month) {
+    if (month < 1 || month > 12 || year < 0 || year > 9999) {
+      w.Null();
+      return;
+    }
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+    w.String(text, static_cast<rapidjson::SizeType>(n));
+  }
+};
+
+void write_entry(json_out& o, const hnode* n) {
+  o.w.StartObject();
+  o.key("name"), o.text(n->name);
+  o.key("hits"), o.count(n->count);
+  o.key("files"), o.count(n->files);
+  o.key("bytes"), o.amount(n->bytes);
+  o.key("is_group"), o.w.Bool(n->flag == flag_group);
+  o.w.EndObject();
+}
+void write_entry(json_out& o, const unode* n) {
+  o.w.StartObject();
+  o.key("name"), o.text(n->name);
+  o.key("hits"), o.count(n->count);
+  o.key("bytes"), o.amount(n->bytes);
+  o.key("is_group"), o.w.Bool(n->flag == flag_group);
+  o.w.EndObject();
+}
+template <typename Node>  // referrers and agents
+void write_entry(json_out& o, const Node* n) {
+  o.w.StartObject();
+  o.key("name"), o.text(n->name);
+  o.key("hits"), o.count(n->count);
+  o.key("is_group"), o.w.Bool(n->flag == flag_group);
+  o.w.EndObject();
+}
+
+// One table's list: how many distinct entries the month has, whether every entry is
+// listed and in which order, and the entries.
+template <typename Node>
+void write_list(json_out& o, const char* name, uint64_t distinct, const ranked_list<Node>& top,
+                const node_table<Node>* table) {
+  const bool every = ExportAll && table != nullptr;
+  o.key(name);
+  o.w.StartObject();
+  o.key("distinct"), o.count(distinct);
+  o.key("every_entry"), o.w.Bool(every);
+  o.key("order"), o.w.String(every ? "table" : "hits");
+  o.key("entries");
+  o.w.StartArray();
+  if (every)
+    visit_listed(*table, [&o](const Node* n) { write_entry(o, n); });
+  else
+    for (int i = 0; i < top.count; ++i) write_entry(o, top.entries[i]);
+  o.w.EndArray();
+  o.w.EndObject();
+}
+
+void write_countries(json_out& o, const month_summary& s) {
+  const ranked_list<country_entry>& list = ExportAll ? s.all_countries : s.top_countries;
+  o.key("countries");
+  o.w.StartObject();
+  o.key("distinct"), o.count(s.countries_with_hits);
+  o.key("every_entry"), o.w.Bool(ExportAll != 0);
+  o.key("order"), o.w.String("hits");
+  o.key("entries");
+  o.w.StartArray();
+  for (int i = 0; i < list.count; ++i) {
+    const country_entry* c = list.entries[i];
+    o.w.StartObject();
+    o.key("code");
+    if (country_code(c)[0] != '\0')
+      o.text(country_code(c));
+    else
+      o.w.Null();
+    o.key("name"), o.text(c->text);
+    o.key("hits"), o.count(c->count);
+    o.key("files"), o.count(c->files);
+    o.key("bytes"), o.amount(c->bytes);
+    o.w.EndObject();
+  }
+  o.w.EndArray();
+  o.w.EndObject();
+}
+
+void write_head(json_out& o, const char* kind) {
+  o.key("tallyvane_export"), o.w.Int(export_version);
+  o.key("kind"), o.w.String(kind);
+  o.key("host"), o.text(HostName ? HostName : "localhost");
+}
+
+// Streams a document into the report file of name; the writer's output is flushed
+// before the file is committed.
+template <typename Body>
+int write_document(const char* name, Body&& body) {
+  page_output file(name);
+  if (!file.ok()) return 1;  // reported by page_output
+  char buffer[65536];
+  rapidjson::FileWriteStream stream(report_file, buffer, sizeof buffer);
+  json_writer writer(stream);
+  json_out o{writer};
+  body(o);
+  stream.Put('\n');
+  stream.Flush();
+  return file.finish() ? 0 : 1;
+}
+
+}  // namespace
+
+int write_month_json(const month_summary& s) {
+  char name[64];
+  std::snprintf(name, sizeof name, "usage_%02d%02d.json", s.month, s.year % 100);
+  return write_document(name, [&s](json_out& o) {
+    o.w.StartObject();
+    write_head(o, "month");
+
+    o.key("period");
+    o.w.StartObject();
+    o.key("month"), o.month(s.year, s.month);
+    o.key("first_day"), o.date(s.year, s.month, s.first_day);
+    o.key("last_day"), o.date(s.year, s.month, s.last_day);
+    o.key("days"), o.count(s.days);
+    o.w.EndObject();
+
+    o.key("totals");
+    o.w.StartObject();
+    o.key("hits"), o.count(s.hits);
+    o.key("files"), o.count(s.files);
+    o.key("bytes"), o.amount(s.bytes);
+    o.key("sites"), o.count(s.sites);
+    o.key("urls"), o.count(s.urls);
+    o.key("referrers"), o.count(s.refs);
+    o.key("agents"), o.count(s.agents);
+    o.w.EndObject();
+
+    o.key("maxima");
+    o.w.StartObject();
+    o.key("hits_per_day"), o.count(s.max_day_hits);
+    o.key("hits_per_hour"), o.count(s.max_hour_hits);
+    o.w.EndObject();
+    o.key("averages");
+    o.w.StartObject();
+    o.key("hits_per_day"), o.count(s.avg_day_hits);
+    o.key("hits_per_hour"), o.count(s.avg_hour_hits);
+    o.w.EndObject();
+
+    o.key("responses");
+    o.w.StartArray();
+    for (int i = 0; i < response_count; ++i) {
+      if (s.responses[i].count == 0) continue;
+      o.w.StartObject();
+      o.key("code");
+      if (response_status(i) != 0)
+        o.w.Int(response_status(i));
+      else
+        o.w.Null();
+      o.key("text"), o.text(s.responses[i].text);
+      o.key("hits"), o.count(s.responses[i].count);
+      o.w.EndObject();
+    }
+    o.w.EndArray();
+
+    o.key("days");
+    o.w.StartArray();
+    for (int d = s.first_row_day; d <= s.last_row_day; ++d) {
+      o.w.StartObject();
+      o.key("date"), o.date(s.year, s.month, d);
+      o.key("hits"), o.count(s.day_hits[d - 1]);
+      o.key("files"), o.count(s.day_files[d - 1]);
+      o.key("sites"), o.count(s.day_sites[d - 1]);
+      o.key("bytes"), o.amount(s.day_bytes[d - 1]);
+      o.w.EndObject();
+    }
+    o.w.EndArray();
+
+    o.key("hours");
+    o.w.StartArray();
+    for (int h = 0; h < 24; ++h) {
+      o.w.StartObject();
+      o.key("hour"), o.w.Int(h);
+      o.key("hits"), o.count(s.hour_hits[h]);
+      o.key("files"), o.count(s.hour_files[h]);
+      o.key("bytes"), o.amount(s.hour_bytes[h]);
+      o.w.EndObject();
+    }
+    o.w.EndArray();
+
+    write_list(o, "sites", s.sites, s.top_sites, s.site_entries);
+    write_list(o, "urls", s.urls, s.top_urls, s.url_entries);
+    write_list(o, "referrers", s.refs, s.top_refs, s.ref_entries);
+    write_list(o, "agents", s.agents, s.top_agents, s.agent_entries);
+    write_countries(o, s);
+    o.w.EndObject();
+  });
+}
+
+int write_index_json(const year_summary& y) {
+  return write_document("index.json", [&y](json_out& o) {
+    o.w.StartObject();
+    write_head(o, "index");
+    o.key("months");
+    o.w.StartArray();
+    for (int i = 0; i < y.row_count; ++i) {
+      const year_row& row = y.rows[i];
+      o.w.StartObject();
+      o.key("month"), o.month(row.year, row.month);
+      o.key("first_day"), o.date(row.year, row.month, row.first_day);
+      o.key("last_day"), o.date(row.year, row.month, row.last_day);
+      o.key("days"), o.count(row.days);
+      o.key("hits"), o.count(row.hits);
+      o.key("files"), o.count(row.files);
+      o.key("sites"), o.count(row.sites);
+      o.key("kbytes"), o.amount(row.kbytes);
+      o.key("hits_per_day"), o.count(row.avg_hits);
+      o.key("files_per_day"), o.count(row.avg_files);
+      char json_name[64];
+      std::snprintf(json_name, sizeof json_name, "usage_%02d%02d.json", row.month, row.year % 100);
+      o.key("json"), o.text(json_name);
+      o.w.EndObject();
+    }
+    o.w.EndArray();
+    o.key("totals");
+    o.w.StartObject();
+    o.key("hits"), o.amount(y.sum_hits);
+    o.key("files"), o.amount(y.sum_files);
+    o.key("kbytes"), o.amount(y.sum_kbytes);
+    o.w.EndObject();
+    o.w.EndObject();
+  });
+}
