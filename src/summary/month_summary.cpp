@@ -185,7 +185,10 @@ const month_summary& build_month_summary() {
 
   // The site table is walked once for the top sites and the country sums by the domain
   // rule; the sums by address gather and look up on a walk of their own.
-  const bool countries = TopCountries != 0;
+  // The countries are summed for the country section, and for exports that list every
+  // entry.
+  const bool countries =
+      TopCountries != 0 || (ExportAll && (OutputFormats & (output_json | output_csv)) != 0);
   const bool one_walk = TopSites > 0 && countries && !geoip_active();
   site_job = site_walk_job{};
   site_job.slot_count = fit_slots(site_slots, site_table, TopSites, msg_no_mem_sites);

@@ -30,8 +30,9 @@ config_run read_text(const std::string& text) {
   config_run run;
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
-  for (size_t at; (at = run.out.find(file.path)) != std::string::npos;)
-    run.out.replace(at, file.path.size(), "PATH");
+  for (std::string* text : {&run.out, &run.err})
+    for (size_t at; (at = text->find(file.path)) != std::string::npos;)
+      text->replace(at, file.path.size(), "PATH");
   return run;
 }
 
@@ -133,7 +134,8 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
       "GroupShading no\nGroupHighlight no\nIncremental yes\nIncrementalName state\n"
       "HistoryName hist\nHTMLExtension htm\nHTMLPre pr\nHTMLBody bo\nHTMLEnd en\n"
       "UseHTTPS yes\nIncludeSite cs\nIncludeURL cu\nIncludeReferrer cr\nIncludeAgent ca\n"
-      "GeoIPDatabase country.mmdb\nLogFormat vhost_combined\nVirtualHost vh\nReallyQuiet yes\n";
+      "GeoIPDatabase country.mmdb\nLogFormat vhost_combined\nVirtualHost vh\n"
+      "OutputFormats json\nExportAll yes\nReallyQuiet yes\n";
   const config_run run = read_text(text);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -163,12 +165,42 @@ TEST_F(ConfigTest, EveryKeywordReachesItsSetting) {
   EXPECT_EQ(GroupHighlight, 0);
   EXPECT_EQ(Incremental, 1);
   EXPECT_EQ(UseHTTPS, 1);
+  EXPECT_EQ(OutputFormats, output_json);
+  EXPECT_EQ(ExportAll, 1);
   EXPECT_EQ(verbosity, 0);
   for (const list_expectation& l : lists) {
     SCOPED_TRACE(l.name);
     EXPECT_EQ(list_names(*l.list, l.before), std::vector<std::string>{l.name});
   }
   nlist_free(&virtual_host_list);  // a VirtualHost rule filters every later record
+}
+
+// OutputFormats takes its words parted by blanks or commas; an unknown word is named
+// and left out, and a line without a known word leaves the setting as it was.
+TEST_F(ConfigTest, OutputFormatsTakesItsWordsAndNamesTheUnknownOnes) {
+  struct Case {
+    const char* line;
+    int formats;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"OutputFormats html json csv\n", output_html | output_json | output_csv, ""},
+      {"OutputFormats csv,json\n", output_json | output_csv, ""},
+      {"OutputFormats  json ,, csv\t\n", output_json | output_csv, ""},
+      {"OutputFormats json\nOutputFormats html\n", output_html, ""},
+      {"OutputFormats json xml Html\n", output_json,
+       "Warning: Unknown output format 'xml' (PATH)\nWarning: Unknown output format 'Html' (PATH)\n"},
+      {"OutputFormats pdf\n", output_csv, "Warning: Unknown output format 'pdf' (PATH)\n"},
+      {"OutputFormats ,\n", output_csv, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    OutputFormats = output_csv;
+    const config_run run = read_text(c.line);
+    EXPECT_EQ(OutputFormats, c.formats);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST_F(ConfigTest, VirtualHostPatternsAreKeptInSmallLetters) {
