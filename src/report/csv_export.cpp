@@ -3,6 +3,7 @@
 // is not hidden, in table order, written as the table is walked.
 #include "report/csv_export.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,46 +15,72 @@
 
 namespace {
 
-// A text field: carried as UTF-8, in double quotes, each quote doubled.
-void text_field(const char* value) {
-  char carried[carried_size(1024)];
-  carry_utf8(value, carried, sizeof carried);
-  std::fputc('"', report_file);
-  for (const char* p = carried; *p != '\0'; ++p) {
-    if (*p == '"') std::fputc('"', report_file);
-    std::fputc(*p, report_file);
+// One row, made in a buffer of its own and written at once: the longest row (a name of
+// 256 bytes carried into 512, each quote doubled, and five numbers) fits, and a field
+// that would not is cut (never overrun); the line end always has its room.
+struct csv_row {
+  char text[4096];
+  size_t used = 0;
+
+  void put(char c) {
+    if (used < sizeof text - 2) text[used++] = c;
   }
-  std::fputc('"', report_file);
+  // A text field: carried as UTF-8, in double quotes, each quote doubled.
+  void text_field(const char* value) {
+    char carried[carried_size(1024)];
+    carry_utf8(value, carried, sizeof carried);
+    put('"');
+    for (const char* p = carried; *p != '\0'; ++p) {
+      if (*p == '"') put('"');
+      put(*p);
+    }
+    put('"');
+  }
+  void count(uint64_t value) {
+    const std::to_chars_result r = std::to_chars(text + used, text + sizeof text - 2, value);
+    if (r.ec == std::errc()) used = static_cast<size_t>(r.ptr - text);
+  }
+  // A byte sum: a whole number as an integer, a fraction with the digits that give it
+  // back, anything not finite (a damaged state file) as an empty field.
+  void amount(double value) {
+    if (!std::isfinite(value)) return;
+    if (value >= 0 && value < 18446744073709551616.0 && std::floor(value) == value) {
+      count(static_cast<uint64_t>(value));
+      return;
+    }
+    char number[32];
+    const int n = std::snprintf(number, sizeof number, "%.17g", value);
+    for (int k = 0; k < n && k < static_cast<int>(sizeof number) - 1; ++k) put(number[k]);
+  }
+  void date(int year, int month, int day) {
+    if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return;
+    char number[16];
+    const int n = std::snprintf(number, sizeof number, "%04d-%02d-%02d", year, month, day);
+    for (int k = 0; k < n && k < static_cast<int>(sizeof number) - 1; ++k) put(number[k]);
+  }
+  void group(int flag) { put(flag == flag_group ? '1' : '0'); }
+  void comma() { put(','); }
+  // Ends the row with CR LF and writes it.
+  void end() {
+    text[used++] = '\r';
+    text[used++] = '\n';
+    std::fwrite(text, 1, used, report_file);
+    used = 0;
+  }
+};
+
+void write_row(csv_row& row, const hnode* n) {
+  row.text_field(n->name), row.comma(), row.count(n->count), row.comma(), row.count(n->files);
+  row.comma(), row.amount(n->bytes), row.comma(), row.group(n->flag), row.end();
 }
-
-void count_field(uint64_t value) { std::fprintf(report_file, "%llu", ull(value)); }
-
-// A byte sum: a whole number as an integer, a fraction with the digits that give it
-// back, anything not finite (a damaged state file) as an empty field.
-void amount_field(double value) {
-  if (!std::isfinite(value)) return;
-  if (value >= 0 && value < 18446744073709551616.0 && std::floor(value) == value)
-    std::fprintf(report_file, "%llu", ull(static_cast<uint64_t>(value)));
-  else
-    std::fprintf(report_file, "%.17g", value);
-}
-
-void comma() { std::fputc(',', report_file); }
-void line_end() { std::fputs("\r\n", report_file); }
-
-void group_field(int flag) { std::fputc(flag == flag_group ? '1' : '0', report_file); }
-
-void write_row(const hnode* n) {
-  text_field(n->name), comma(), count_field(n->count), comma(), count_field(n->files), comma();
-  amount_field(n->bytes), comma(), group_field(n->flag), line_end();
-}
-void write_row(const unode* n) {
-  text_field(n->name), comma(), count_field(n->count), comma(), amount_field(n->bytes), comma();
-  group_field(n->flag), line_end();
+void write_row(csv_row& row, const unode* n) {
+  row.text_field(n->name), row.comma(), row.count(n->count), row.comma(), row.amount(n->bytes);
+  row.comma(), row.group(n->flag), row.end();
 }
 template <typename Node>  // referrers and agents
-void write_row(const Node* n) {
-  text_field(n->name), comma(), count_field(n->count), comma(), group_field(n->flag), line_end();
+void write_row(csv_row& row, const Node* n) {
+  row.text_field(n->name), row.comma(), row.count(n->count), row.comma(), row.group(n->flag);
+  row.end();
 }
 
 // One file of the month: usage_MMYY_<table>.csv with its header line and rows.
@@ -64,25 +91,21 @@ int write_table_file(const month_summary& s, const char* table, const char* head
   page_output file(name);
   if (!file.ok()) return 1;  // reported by page_output
   std::fputs(header, report_file);
-  line_end();
-  rows();
+  std::fputs("\r\n", report_file);
+  csv_row row;
+  rows(row);
   return file.finish() ? 0 : 1;
 }
 
 template <typename Node>
 int write_list_file(const month_summary& s, const char* table, const char* header,
                     const ranked_list<Node>& top, const node_table<Node>* entries) {
-  return write_table_file(s, table, header, [&] {
+  return write_table_file(s, table, header, [&](csv_row& row) {
     if (ExportAll && entries != nullptr)
-      visit_listed(*entries, [](const Node* n) { write_row(n); });
+      visit_listed(*entries, [&row](const Node* n) { write_row(row, n); });
     else
-      for (int i = 0; i < top.count; ++i) write_row(top.entries[i]);
+      for (int i = 0; i < top.count; ++i) write_row(row, top.entries[i]);
   });
-}
-
-void write_date(const month_summary& s, int day) {
-  if (s.year < 0 || s.year > 9999 || s.month < 1 || s.month > 12) return;
-  std::fprintf(report_file, "%04d-%02d-%02d", s.year, s.month, day);
 }
 
 }  // namespace
@@ -93,33 +116,34 @@ int write_month_csv(const month_summary& s) {
   failed |= write_list_file(s, "urls", "name,hits,bytes,is_group", s.top_urls, s.url_entries);
   failed |= write_list_file(s, "referrers", "name,hits,is_group", s.top_refs, s.ref_entries);
   failed |= write_list_file(s, "agents", "name,hits,is_group", s.top_agents, s.agent_entries);
-  failed |= write_table_file(s, "countries", "code,name,hits,files,bytes", [&s] {
+  failed |= write_table_file(s, "countries", "code,name,hits,files,bytes", [&s](csv_row& row) {
     const ranked_list<country_entry>& list = ExportAll ? s.all_countries : s.top_countries;
     for (int i = 0; i < list.count; ++i) {
       const country_entry* c = list.entries[i];
-      text_field(country_code(c)), comma(), text_field(c->text), comma(), count_field(c->count);
-      comma(), count_field(c->files), comma(), amount_field(c->bytes), line_end();
+      row.text_field(country_code(c)), row.comma(), row.text_field(c->text), row.comma();
+      row.count(c->count), row.comma(), row.count(c->files), row.comma(), row.amount(c->bytes);
+      row.end();
     }
   });
-  failed |= write_table_file(s, "days", "date,hits,files,sites,bytes", [&s] {
+  failed |= write_table_file(s, "days", "date,hits,files,sites,bytes", [&s](csv_row& row) {
     for (int d = s.first_row_day; d <= s.last_row_day; ++d) {
-      write_date(s, d), comma(), count_field(s.day_hits[d - 1]), comma();
-      count_field(s.day_files[d - 1]), comma(), count_field(s.day_sites[d - 1]), comma();
-      amount_field(s.day_bytes[d - 1]), line_end();
+      row.date(s.year, s.month, d), row.comma(), row.count(s.day_hits[d - 1]), row.comma();
+      row.count(s.day_files[d - 1]), row.comma(), row.count(s.day_sites[d - 1]), row.comma();
+      row.amount(s.day_bytes[d - 1]), row.end();
     }
   });
-  failed |= write_table_file(s, "hours", "hour,hits,files,bytes", [&s] {
+  failed |= write_table_file(s, "hours", "hour,hits,files,bytes", [&s](csv_row& row) {
     for (int h = 0; h < 24; ++h) {
-      std::fprintf(report_file, "%d", h), comma(), count_field(s.hour_hits[h]), comma();
-      count_field(s.hour_files[h]), comma(), amount_field(s.hour_bytes[h]), line_end();
+      row.count(static_cast<uint64_t>(h)), row.comma(), row.count(s.hour_hits[h]), row.comma();
+      row.count(s.hour_files[h]), row.comma(), row.amount(s.hour_bytes[h]), row.end();
     }
   });
-  failed |= write_table_file(s, "codes", "code,text,hits", [&s] {
+  failed |= write_table_file(s, "codes", "code,text,hits", [&s](csv_row& row) {
     for (int i = 0; i < response_count; ++i) {
       if (s.responses[i].count == 0) continue;
-      if (response_status(i) != 0) std::fprintf(report_file, "%d", response_status(i));
-      comma(), text_field(s.responses[i].text), comma(), count_field(s.responses[i].count);
-      line_end();
+      if (response_status(i) != 0) row.count(static_cast<uint64_t>(response_status(i)));
+      row.comma(), row.text_field(s.responses[i].text), row.comma();
+      row.count(s.responses[i].count), row.end();
     }
   });
   return failed;

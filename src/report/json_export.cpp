@@ -27,7 +27,10 @@ using json_writer = rapidjson::Writer<rapidjson::FileWriteStream>;
 struct json_out {
   json_writer& w;
 
-  void key(const char* name) { w.Key(name); }
+  template <size_t n>
+  void key(const char (&name)[n]) {
+    w.Key(name, static_cast<rapidjson::SizeType>(n - 1));
+  }
   // Text from the log or the settings, carried as UTF-8.
   void text(const char* value) {
     char carried[carried_size(1024)];
@@ -94,8 +97,8 @@ void write_entry(json_out& o, const Node* n) {
 
 // One table's list: how many distinct entries the month has, whether every entry is
 // listed and in which order, and the entries.
-template <typename Node>
-void write_list(json_out& o, const char* name, uint64_t distinct, const ranked_list<Node>& top,
+template <typename Node, size_t length>
+void write_list(json_out& o, const char (&name)[length], uint64_t distinct, const ranked_list<Node>& top,
                 const node_table<Node>* table) {
   const bool every = ExportAll && table != nullptr;
   o.key(name);

@@ -83,10 +83,10 @@ struct month_summary {
 };
 
 // Calls visit(entry) for every entry of a summary's table that is not hidden, groups
-// included, in table order.
+// included, in table order; the names are asked for ahead, as the visits read them.
 template <typename Node, typename Visit>
 void visit_listed(const node_table<Node>& table, Visit&& visit) {
-  walk_table(table, [&visit](const Node* node) {
+  walk_table<true>(table, [&visit](const Node* node) {
     if (node->flag != flag_hidden) visit(node);
   });
 }

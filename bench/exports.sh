@@ -1,0 +1,102 @@
+#!/bin/bash
+# The cost of the JSON and CSV exports: builds Tallyvane (Release, build-bench/) and the
+# log generator, generates log 5 (the real-shaped log, samples/access.log copied 290
+# times) and log 3 (every line a new site) into bench/work/exports/, then times
+# `tallyvane -Q` on each log three ways, the runs alternating: the pages alone, the pages
+# with the JSON and CSV exports of the top N (OutputFormats html json csv), and with
+# every entry (ExportAll yes). Wall time from the clock in nanoseconds, CPU time (user +
+# system) and peak memory from GNU time. Prints a Markdown table of the medians and the
+# ratios against the pages alone, with the limits: top N at most 1.05 of the wall time
+# on log 5, every entry at most 1.3 on log 3, peak memory at most 1.1 everywhere.
+#
+# Usage: bench/exports.sh [--reps N] [--no-build]      (default 5 runs each)
+set -euo pipefail
+
+REPS=5 BUILD_IT=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --reps) REPS=${2:?}; shift ;;
+    --no-build) BUILD_IT=0 ;;
+    *) echo "usage: bench/exports.sh [--reps N] [--no-build]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WORK=$ROOT/bench/work
+BUILD=$ROOT/build-bench
+TV=$BUILD/tallyvane
+OUT=$WORK/exports
+mkdir -p "$OUT"
+say() { printf '==> %s\n' "$*" >&2; }
+
+if [ "$BUILD_IT" -eq 1 ]; then
+    say "building tallyvane (Release) and the generator"
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" --target tallyvane -j6 >/dev/null
+    g++ -O2 -std=c++17 -Wall -Wextra -o "$WORK/gen_log" "$ROOT/bench/gen_log.cpp"
+fi
+
+declare -A ARGS=(
+    [log3]="--lines 1000000 --months 1 --sites all --urls 20000 --seed 1"
+    [log5]="--replicate $ROOT/samples/access.log --copies 290"
+)
+# The logs are kept between runs and made again when the generator, the sample or the
+# arguments change.
+GEN_SUM=$(cat "$ROOT/bench/gen_log.cpp" "$ROOT/bench/splitmix64.h" "$ROOT/samples/access.log" | sha256sum | cut -c1-16)
+for log in log3 log5; do
+    stamp="$OUT/$log.stamp"
+    if [ ! -s "$OUT/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$GEN_SUM ${ARGS[$log]}" ]; then
+        say "generating $log"
+        # shellcheck disable=SC2086
+        "$WORK/gen_log" ${ARGS[$log]} >"$OUT/$log.log"
+        echo "$GEN_SUM ${ARGS[$log]}" >"$stamp"
+    fi
+done
+
+# One run: prints "wall cpu peak_mb".
+run_once() {
+    local log=$1 conf=$2 dir
+    dir=$(mktemp -d "$OUT/run.XXXXXX")
+    cp "$conf" "$dir/tallyvane.conf"
+    local start finish
+    start=$(date +%s%N)
+    (cd "$dir" && /usr/bin/time -f "%U %S %M" -o "$dir/time" "$TV" -Q "$OUT/$log.log")
+    finish=$(date +%s%N)
+    awk -v ns=$((finish - start)) '{ printf "%.3f %.2f %.1f\n", ns / 1e9, $1 + $2, $3 / 1024 }' "$dir/time"
+    rm -rf "$dir"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '' >"$OUT/pages.conf"
+printf 'OutputFormats html json csv\n' >"$OUT/top.conf"
+printf 'OutputFormats html json csv\nExportAll yes\n' >"$OUT/all.conf"
+KINDS="pages top all"
+
+declare -A RESULT
+for log in log3 log5; do
+    for kind in $KINDS; do : >"$OUT/$log.$kind"; done
+    run_once "$log" "$OUT/all.conf" >/dev/null  # warm the page cache
+    for ((i = 0; i < REPS; i++)); do
+        say "$log run $((i + 1)) of $REPS"
+        for kind in $KINDS; do run_once "$log" "$OUT/$kind.conf" >>"$OUT/$log.$kind"; done
+    done
+    for kind in $KINDS; do
+        for col in 1 2 3; do
+            RESULT[$log.$kind.$col]=$(cut -d' ' -f$col "$OUT/$log.$kind" | median)
+        done
+    done
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+echo "| Log | Exports | Wall s | Wall ratio | CPU s | CPU ratio | Peak MB | Peak ratio | Limit (wall) |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"
+for log in log3 log5; do
+    for kind in $KINDS; do
+        limit=""
+        [ "$log.$kind" = log5.top ] && limit=1.05
+        [ "$log.$kind" = log3.all ] && limit=1.3
+        echo "| $log | $kind | ${RESULT[$log.$kind.1]} | $(ratio "${RESULT[$log.$kind.1]}" "${RESULT[$log.pages.1]}") | ${RESULT[$log.$kind.2]} | $(ratio "${RESULT[$log.$kind.2]}" "${RESULT[$log.pages.2]}") | ${RESULT[$log.$kind.3]} | $(ratio "${RESULT[$log.$kind.3]}" "${RESULT[$log.pages.3]}") | $limit |"
+    done
+done
