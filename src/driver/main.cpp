@@ -35,10 +35,7 @@
 #include "persist/history.h"
 #include "persist/run_lock.h"
 #include "persist/state.h"
-#include "report/csv_export.h"
-#include "report/index_page.h"
-#include "report/json_export.h"
-#include "report/month_page.h"
+#include "report/month_outputs.h"
 #include "stats/model.h"
 #include "stats/positions.h"
 #include "summary/geoip.h"
@@ -59,10 +56,7 @@ void report_month() {
   // months in the history and on the index.
   if (!store_history_month())
     console_error("%s %s %d\n", msg_history_too_old, month_name[clock_month - 1], clock_year);
-  const month_summary& summary = build_month_summary();
-  if (OutputFormats & output_html) (void)write_month_page(summary);
-  if (OutputFormats & output_json) (void)write_month_json(summary);
-  if (OutputFormats & output_csv) (void)write_month_csv(summary);
+  write_month_outputs(build_month_summary());
 }
 
 // A log's name in messages: standard input is "STDIN".
@@ -363,9 +357,7 @@ int main(int argc, char* argv[]) {
 
   if (counts.read > counts.ignored + counts.bad) {
     report_month();
-    const year_summary year = build_year_summary();
-    if (OutputFormats & output_html) (void)write_index_page(year);
-    if (OutputFormats & output_json) (void)write_index_json(year);
+    write_index_outputs(build_year_summary());
     history_write();
     // The state is written atomically: a failed save (reported by state_save) leaves
     // the last complete state file in place.

@@ -11,7 +11,7 @@
 #include "base/settings.h"
 #include "lang/codes.h"
 #include "report/export_text.h"
-#include "report/frame.h"
+#include "report/export_file.h"
 
 namespace {
 
@@ -19,8 +19,11 @@ namespace {
 // 256 bytes carried into 512, each quote doubled, and five numbers) fits, and a field
 // that would not is cut (never overrun); the line end always has its room.
 struct csv_row {
+  FILE* out;
   char text[4096];
   size_t used = 0;
+
+  explicit csv_row(FILE* stream) : out(stream) {}
 
   void put(char c) {
     if (used < sizeof text - 2) text[used++] = c;
@@ -64,7 +67,7 @@ struct csv_row {
   void end() {
     text[used++] = '\r';
     text[used++] = '\n';
-    std::fwrite(text, 1, used, report_file);
+    std::fwrite(text, 1, used, out);
     used = 0;
   }
 };
@@ -85,22 +88,24 @@ void write_row(csv_row& row, const Node* n) {
 
 // One file of the month: usage_MMYY_<table>.csv with its header line and rows.
 template <typename Rows>
-int write_table_file(const month_summary& s, const char* table, const char* header, Rows&& rows) {
+int write_table_file(const month_summary& s, export_failures& failures, const char* table,
+                     const char* header, Rows&& rows) {
   char name[64];
   std::snprintf(name, sizeof name, "usage_%02d%02d_%s.csv", s.month, s.year % 100, table);
-  page_output file(name);
-  if (!file.ok()) return 1;  // reported by page_output
-  std::fputs(header, report_file);
-  std::fputs("\r\n", report_file);
-  csv_row row;
+  export_output file(name, failures);
+  if (file.stream() == nullptr) return 1;  // noted by export_output
+  std::fputs(header, file.stream());
+  std::fputs("\r\n", file.stream());
+  csv_row row(file.stream());
   rows(row);
   return file.finish() ? 0 : 1;
 }
 
 template <typename Node>
-int write_list_file(const month_summary& s, const char* table, const char* header,
-                    const ranked_list<Node>& top, const node_table<Node>* entries) {
-  return write_table_file(s, table, header, [&](csv_row& row) {
+int write_list_file(const month_summary& s, export_failures& failures, const char* table,
+                    const char* header, const ranked_list<Node>& top,
+                    const node_table<Node>* entries) {
+  return write_table_file(s, failures, table, header, [&](csv_row& row) {
     if (ExportAll && entries != nullptr)
       visit_listed(*entries, [&row](const Node* n) { write_row(row, n); });
     else
@@ -110,13 +115,13 @@ int write_list_file(const month_summary& s, const char* table, const char* heade
 
 }  // namespace
 
-int write_month_csv(const month_summary& s) {
+int write_month_csv(const month_summary& s, export_failures& failures) {
   int failed = 0;
-  failed |= write_list_file(s, "sites", "name,hits,files,bytes,is_group", s.top_sites, s.site_entries);
-  failed |= write_list_file(s, "urls", "name,hits,bytes,is_group", s.top_urls, s.url_entries);
-  failed |= write_list_file(s, "referrers", "name,hits,is_group", s.top_refs, s.ref_entries);
-  failed |= write_list_file(s, "agents", "name,hits,is_group", s.top_agents, s.agent_entries);
-  failed |= write_table_file(s, "countries", "code,name,hits,files,bytes", [&s](csv_row& row) {
+  failed |= write_list_file(s, failures, "sites", "name,hits,files,bytes,is_group", s.top_sites, s.site_entries);
+  failed |= write_list_file(s, failures, "urls", "name,hits,bytes,is_group", s.top_urls, s.url_entries);
+  failed |= write_list_file(s, failures, "referrers", "name,hits,is_group", s.top_refs, s.ref_entries);
+  failed |= write_list_file(s, failures, "agents", "name,hits,is_group", s.top_agents, s.agent_entries);
+  failed |= write_table_file(s, failures, "countries", "code,name,hits,files,bytes", [&s](csv_row& row) {
     const ranked_list<country_entry>& list = ExportAll ? s.all_countries : s.top_countries;
     for (int i = 0; i < list.count; ++i) {
       const country_entry* c = list.entries[i];
@@ -125,20 +130,20 @@ int write_month_csv(const month_summary& s) {
       row.end();
     }
   });
-  failed |= write_table_file(s, "days", "date,hits,files,sites,bytes", [&s](csv_row& row) {
+  failed |= write_table_file(s, failures, "days", "date,hits,files,sites,bytes", [&s](csv_row& row) {
     for (int d = s.first_row_day; d <= s.last_row_day; ++d) {
       row.date(s.year, s.month, d), row.comma(), row.count(s.day_hits[d - 1]), row.comma();
       row.count(s.day_files[d - 1]), row.comma(), row.count(s.day_sites[d - 1]), row.comma();
       row.amount(s.day_bytes[d - 1]), row.end();
     }
   });
-  failed |= write_table_file(s, "hours", "hour,hits,files,bytes", [&s](csv_row& row) {
+  failed |= write_table_file(s, failures, "hours", "hour,hits,files,bytes", [&s](csv_row& row) {
     for (int h = 0; h < 24; ++h) {
       row.count(static_cast<uint64_t>(h)), row.comma(), row.count(s.hour_hits[h]), row.comma();
       row.count(s.hour_files[h]), row.comma(), row.amount(s.hour_bytes[h]), row.end();
     }
   });
-  failed |= write_table_file(s, "codes", "code,text,hits", [&s](csv_row& row) {
+  failed |= write_table_file(s, failures, "codes", "code,text,hits", [&s](csv_row& row) {
     for (int i = 0; i < response_count; ++i) {
       if (s.responses[i].count == 0) continue;
       if (response_status(i) != 0) row.count(static_cast<uint64_t>(response_status(i)));

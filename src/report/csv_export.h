@@ -5,8 +5,10 @@
 // UTF-8 (report/export_text.h). The lists hold what the JSON export holds.
 #pragma once
 
+#include "report/export_file.h"
 #include "summary/month_summary.h"
 
 // Writes the month's files: 0 when every one was written, 1 when one or more could not
-// be (each reported; the previous file of that name stays).
-int write_month_csv(const month_summary& s);
+// be (each noted in failures; the previous file of that name stays). Prints nothing:
+// it may run on a thread of its own.
+int write_month_csv(const month_summary& s, export_failures& failures);

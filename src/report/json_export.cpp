@@ -13,7 +13,7 @@
 #include "base/settings.h"
 #include "lang/codes.h"
 #include "report/export_text.h"
-#include "report/frame.h"
+#include "report/export_file.h"
 
 namespace {
 
@@ -149,14 +149,14 @@ void write_head(json_out& o, const char* kind) {
   o.key("host"), o.text(HostName ? HostName : "localhost");
 }
 
-// Streams a document into the report file of name; the writer's output is flushed
+// Streams a document into the export file of name; the writer's output is flushed
 // before the file is committed.
 template <typename Body>
-int write_document(const char* name, Body&& body) {
-  page_output file(name);
-  if (!file.ok()) return 1;  // reported by page_output
+int write_document(const char* name, export_failures& failures, Body&& body) {
+  export_output file(name, failures);
+  if (file.stream() == nullptr) return 1;  // noted by export_output
   char buffer[65536];
-  rapidjson::FileWriteStream stream(report_file, buffer, sizeof buffer);
+  rapidjson::FileWriteStream stream(file.stream(), buffer, sizeof buffer);
   json_writer writer(stream);
   json_out o{writer};
   body(o);
@@ -167,10 +167,10 @@ int write_document(const char* name, Body&& body) {
 
 }  // namespace
 
-int write_month_json(const month_summary& s) {
+int write_month_json(const month_summary& s, export_failures& failures) {
   char name[64];
   std::snprintf(name, sizeof name, "usage_%02d%02d.json", s.month, s.year % 100);
-  return write_document(name, [&s](json_out& o) {
+  return write_document(name, failures, [&s](json_out& o) {
     o.w.StartObject();
     write_head(o, "month");
 
@@ -254,8 +254,8 @@ int write_month_json(const month_summary& s) {
   });
 }
 
-int write_index_json(const year_summary& y) {
-  return write_document("index.json", [&y](json_out& o) {
+int write_index_json(const year_summary& y, export_failures& failures) {
+  return write_document("index.json", failures, [&y](json_out& o) {
     o.w.StartObject();
     write_head(o, "index");
     o.key("months");

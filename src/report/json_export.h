@@ -5,9 +5,11 @@
 // docs/export-month.schema.json and docs/export-index.schema.json describe them.
 #pragma once
 
+#include "report/export_file.h"
 #include "summary/month_summary.h"
 
-// 0 written, 1 when the file could not be opened or written completely (reported; the
-// previous file of that name stays).
-int write_month_json(const month_summary& s);
-int write_index_json(const year_summary& y);
+// 0 written, 1 when the file could not be opened or written completely (noted in
+// failures; the previous file of that name stays). Print nothing: they may run on a
+// thread of their own.
+int write_month_json(const month_summary& s, export_failures& failures);
+int write_index_json(const year_summary& y, export_failures& failures);
