@@ -31,15 +31,15 @@ namespace {
 #ifndef FUZZ_RENDER_MONTH
 struct scalars {
   int clock[6];
-  uint32_t totals[6];
+  uint64_t totals[6];
   double total_bytes;
-  uint32_t trackers[3];
+  uint64_t trackers[3];
   int first_day, last_day;
-  uint32_t day_counts[31][3];
+  uint64_t day_counts[31][3];
   double day_bytes[31];
-  uint32_t hour_counts[24][2];
+  uint64_t hour_counts[24][2];
   double hour_bytes[24];
-  uint32_t responses[40];
+  uint64_t responses[40];
   size_t entries[5];
 };
 
@@ -47,7 +47,7 @@ scalars take_scalars() {
   scalars s{};
   const int clock[6] = {clock_year, clock_month, clock_day, clock_hour, clock_min, clock_sec};
   std::memcpy(s.clock, clock, sizeof clock);
-  const uint32_t totals[6] = {total_hits, total_files, total_sites,
+  const uint64_t totals[6] = {total_hits, total_files, total_sites,
                               total_urls, total_refs,  total_agents};
   std::memcpy(s.totals, totals, sizeof totals);
   s.total_bytes = total_bytes;
