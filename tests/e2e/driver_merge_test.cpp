@@ -379,8 +379,8 @@ TEST(DriverMerge, ManyLogsUnderADescriptorLimit) {
 // takes (each open log would hold its buffers, its dictionary and its text). The
 // program's peak counts the test's own at the start, so the logs are made one at a time.
 TEST(DriverMerge, MemoryDoesNotGrowWithTheLogs) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory aside";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory (shadow, freed memory set aside) varies";
 #endif
   run_dir several;
   run_dir one;
