@@ -43,6 +43,7 @@ constexpr int output_csv = 4;
   X(int, Incremental, 0)                                                         \
   X(int, UseHTTPS, 0)                                                            \
   X(int, ExportAll, 0) /* the exports list every entry, not only the top N */    \
+  X(int, Visits, 0)       /* visitors, visits, pages and entry pages */          \
   /* Numbers. */                                                                 \
   X(int, TopSites, 30)                                                           \
   X(int, TopURLs, 30)                                                            \
@@ -51,7 +52,8 @@ constexpr int output_csv = 4;
   X(int, TopCountries, 50)                                                       \
   X(int, MangleAgents, 0)                                                        \
   X(int, ReorderSeconds, 0) /* lines up to this late are put back in time order */ \
-  X(int, OutputFormats, output_html) /* output_html, output_json, output_csv */
+  X(int, OutputFormats, output_html) /* output_html, output_json, output_csv */ \
+  X(int, VisitTimeout, 30) /* minutes: a longer gap starts a new visit */
 
 #define TALLYVANE_DECLARE_SETTING(type, name, value) extern type name;
 TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DECLARE_SETTING)
@@ -98,6 +100,7 @@ extern nlist* html_post_list;
 extern nlist* html_tail_list;
 extern nlist* html_end_list;
 extern nlist* virtual_host_list;
+extern nlist* page_type_list;  // PageType: the extensions of pages (intake/page_rule)
 
 // Reads a decimal int like C's atoi (white space, sign, digits up to the first other
 // character; no digits give 0), clamping values beyond the int range instead of

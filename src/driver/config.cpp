@@ -109,8 +109,11 @@ const keyword_entry keyword_table[] = {
     entry("ReorderSeconds", kind::number, &ReorderSeconds),
     special("OutputFormats", kind::output_formats),
     entry("ExportAll", kind::yes_only_if_y, &ExportAll),
+    entry("Visits", kind::yes_only_if_y, &Visits),
+    entry("PageType", &page_type_list),
+    entry("VisitTimeout", kind::number, &VisitTimeout),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 55, "55 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 58, "58 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -20,6 +20,7 @@
 #include "base/terminal.h"
 #include "intake/format_guess.h"
 #include "intake/log_format.h"
+#include "intake/page_rule.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "intake/log_positions.h"
@@ -235,6 +236,8 @@ int main(int argc, char* argv[]) {
   reset_month_model();
 
   console_info("Tallyvane V%s-%s (%s %s) %s\n", version, patch_level, "", "", msg_language);
+
+  page_rule_setup();
 
   // A format that cannot be read stops the run before anything is opened or written.
   if (!log_format_setup()) return 1;

@@ -29,6 +29,7 @@
 #include "intake/log_merge.h"
 #include "stats/model.h"
 #include "stats/tables.h"
+#include "stats/visits.h"
 
 namespace {
 
@@ -224,6 +225,12 @@ void prefetch_sites(const chunk& c, const ring_line& line) {
   __builtin_prefetch(c.packed + line.packed_at);  // the host, which the adds compare
   hnode_prefetch(nullptr, line.prep.host_key, site_table);
   hnode_prefetch(nullptr, line.prep.host_key, day_site_table);
+}
+
+// The visitor slot a line a little further ahead counts in (main thread: the visitor
+// table is the accounting's).
+void prefetch_visitor(const ring_line& line) {
+  if (line.shaped && line.prep.date_ok) visitor_prefetch(line.prep.visitor);
 }
 
 chunk& slot(pipeline& p, long sequence) {
@@ -935,6 +942,8 @@ parsed_line* read_ahead_next() {
           prefetch_line(c, c.line(p.next_line + lookahead));
         if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
           prefetch_sites(c, c.line(p.next_line + slot_lookahead));
+        if (Visits && p.next_line + slot_lookahead < c.count)
+          prefetch_visitor(c.line(p.next_line + slot_lookahead));
         return hand_out(p, c, p.next_line++);
       }
       if (parsed_line* line = rest_line(p, c)) return line;

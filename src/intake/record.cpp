@@ -10,12 +10,14 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xxhash.h>
 #endif
 
 #include "base/console.h"
 #include "base/settings.h"
 #include "intake/agent.h"
 #include "intake/line_warnings.h"
+#include "intake/page_rule.h"
 #include "intake/parser.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
@@ -24,6 +26,7 @@
 #include "base/nlist.h"
 #include "intake/url.h"
 #include "stats/tables.h"
+#include "stats/visits.h"
 
 int good_date_seen = 0;
 char record_stamp[15] = "";
@@ -635,6 +638,7 @@ struct remembered_name {
   char raw[N];
   char text[N];
   name_key key = {};
+  uint64_t wide = 0;  // with Visits: the 64-bit hash of the visitor's part, 0 until made
 };
 
 struct prepare_memo {
@@ -664,6 +668,7 @@ inline size_t remember_raw(remembered_name<N>& m, const char (&field)[N]) {
   std::memcpy(m.raw, field, length);
   m.raw[length] = '\0';
   m.raw_length = static_cast<int>(length);
+  m.wide = 0;
   return length;
 }
 
@@ -718,6 +723,17 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     if (rec.agent[0] == '"' || rec.agent[0] == '(') strip_ends(rec.agent);
     prep.agent_key = anode_key(rec.agent);
     remember_text(m.agent, rec.agent, strnlen(rec.agent, agent_size - 1), prep.agent_key);
+  }
+
+  if (Visits) {
+    // The site as counted (small letters) and the whole agent as logged, each hashed
+    // once while the same client's lines follow one another.
+    if (m.host.wide == 0)
+      m.host.wide = XXH3_64bits(m.host.text, static_cast<size_t>(m.host.length));
+    if (m.agent.wide == 0)
+      m.agent.wide = XXH3_64bits(m.agent.raw, static_cast<size_t>(m.agent.raw_length));
+    prep.visitor = visitor_key(m.host.wide, m.agent.wide);
+    prep.page = is_page(rec.url, rec.status);
   }
 }
 
@@ -876,6 +892,14 @@ inline void count_record(LogRecord& rec, const record_prep& prep, const record_d
   }
 }
 
+// Visits: the request to its visitor, and a visit's first page to the entry pages.
+inline void count_visit(const LogRecord& rec, const record_prep& prep, const record_date& t) {
+  const uint32_t seconds = month_seconds(t.day, t.hour, t.minute, t.second);
+  if (!visit_request(prep.visitor, t.day, seconds, visit_gap_limit(), prep.page)) return;
+  if (unode_add(rec.url, prep.url_key, flag_plain, 1, 0, total_entry_pages, entry_table) != 0)
+    console_error("%s %s\n", msg_add_url_error, rec.url);
+}
+
 // Groups: the request once more under each matching group pattern.
 inline void count_groups(const LogRecord& rec, const record_prep& prep, uint32_t files,
                          double bytes, site_job* defer) {
@@ -937,6 +961,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   const uint32_t files = rec.status == 200 ? 1 : 0;
   const double bytes = static_cast<double>(rec.bytes);
   count_record(rec, prep, t, files, bytes, defer);
+  if (Visits && !prep.robot) count_visit(rec, prep, t);
   count_groups(rec, prep, files, bytes, defer);
   return record_counted;
 }

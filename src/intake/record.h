@@ -36,6 +36,13 @@ struct record_prep {
   char stamp[15] = "";  // the record's time as 14 digits when date_ok
   // The normalised names measured for their tables, when date_ok.
   name_key host_key = {}, url_key = {}, referrer_key = {}, agent_key = {};
+  // With Visits: the visitor (stats/visits: the site in small letters and the agent as
+  // logged) and whether the request is a page (intake/page_rule), when date_ok.
+  uint64_t visitor = 0;
+  bool page = false;
+  // A robot's request, left out of the visits. Set by the robot classification when
+  // robots are counted apart; false otherwise.
+  bool robot = false;
 };
 
 // The site adds of a counted record, when the caller has them made on another thread

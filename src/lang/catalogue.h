@@ -161,3 +161,20 @@ extern const char msg_month[];
 extern const char msg_totals[];
 extern const char msg_other[];
 extern const char msg_bad_output_format[];
+
+// Visits, visitors, pages and entry pages (Visits yes).
+extern const char msg_page_type_error[];  // a PageType too long or beyond the 32 kept
+extern const char msg_no_mem_visitors[];  // no memory for more visitors: the rest of the month's are not counted
+extern const char msg_no_mem_entry_pages[];
+extern const char msg_state_visits_dropped[];  // a state with visits restored by a run without Visits yes
+extern const char msg_menu_visits[];
+extern const char msg_menu_entry_pages[];
+extern const char msg_unique_visitors[];
+extern const char msg_total_visits[];
+extern const char msg_total_pages[];
+extern const char msg_daily_visits[];
+extern const char msg_visitors[];
+extern const char msg_visits[];
+extern const char msg_pages[];
+extern const char msg_entry_page[];
+extern const char msg_total_entry_pages[];

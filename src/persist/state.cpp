@@ -30,6 +30,7 @@
 #include "stats/model.h"
 #include "stats/positions.h"
 #include "stats/tables.h"
+#include "stats/visits.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ constexpr char agents_head[] = "# -agents- ";
 constexpr char table_end[] = "# End Of Table ";
 constexpr char positions_head[] = "# -positions- ";
 constexpr char positions_end[] = "# End Of Table - positions\n";
+constexpr char visits_head[] = "# -visits- ";
+constexpr char visits_end[] = "# End Of Table - visits\n";
+constexpr char entries_head[] = "# -entry pages- ";
+constexpr char entries_end[] = "# End Of Table - entry pages\n";
 
 // Error numbers of the restore, one per step.
 enum restore_error {
@@ -62,6 +67,7 @@ enum restore_error {
   err_refs = 11,
   err_agents = 12,
   err_positions = 13,
+  err_visits = 14,
 };
 
 template <size_t N>
@@ -92,6 +98,36 @@ bool write_sites(FILE* out, const hnode_table& table, const char* head, const ch
                         ull(n.files), n.bytes) >= 0;
   });
   return ok && put(out, end);
+}
+
+// With Visits, after the positions: the month's counts, each day's, every visitor (its
+// key as 16 hexadecimal digits, the time of its newest request within the month, the
+// day of its last distinct count, whether its open visit has had a page), then the
+// entry pages as name and "flag count" lines.
+bool write_visits(FILE* out) {
+  const visitor_table& t = visitor_slots;
+  if (std::fprintf(out, "%s%llu\n%llu %llu %llu\n", visits_head, ull(t.used),
+                   ull(total_visitors), ull(total_visits), ull(total_pages)) < 0)
+    return false;
+  for (int d = 0; d < day_lines; ++d) {
+    if (std::fprintf(out, "%llu %llu %llu\n", ull(day_visitors[d]), ull(day_visits[d]),
+                     ull(day_pages[d])) < 0)
+      return false;
+  }
+  for (size_t i = 0; i < t.capacity; ++i) {
+    const visitor_slot& v = t.slots[i];
+    if (v.key == 0) continue;
+    if (std::fprintf(out, "%016llx %u %u %u\n", static_cast<unsigned long long>(v.key),
+                     static_cast<unsigned>(v.last), static_cast<unsigned>(v.day),
+                     static_cast<unsigned>(v.paged)) < 0)
+      return false;
+  }
+  if (!put(out, visits_end) || !put(out, "# -entry pages- \n")) return false;
+  if (!walk_table(entry_table, [out](const unode& n) {
+        return std::fprintf(out, "%s\n%d %llu\n", n.name, n.flag, ull(n.count)) >= 0;
+      }))
+    return false;
+  return put(out, entries_end);
 }
 
 bool write_state(FILE* out) {
@@ -162,7 +198,8 @@ bool write_state(FILE* out) {
                      static_cast<unsigned long long>(p.lines)) < 0)
       return false;
   }
-  return put(out, positions_end);
+  if (!put(out, positions_end)) return false;
+  return !Visits || write_visits(out);
 }
 
 // ---------------------------------------------------------------------------------
@@ -442,12 +479,9 @@ bool whole_number(const char*& p, uint64_t max, uint64_t& out) {
   return true;
 }
 
-// "hash hashed offset lines": 16 hexadecimal digits, 1 to identity_length, 1 to
-// 2^63 - 1, and 0 to offset (a line takes at least its line end), one blank between
-// them and nothing after.
-bool read_position(const char* line, log_position& entry) {
-  uint64_t hash = 0;
-  const char* p = line;
+// Exactly 16 small hexadecimal digits.
+bool hex16(const char*& p, uint64_t& out) {
+  uint64_t value = 0;
   for (int i = 0; i < 16; ++i, ++p) {
     const char c = *p;
     int digit;
@@ -457,8 +491,19 @@ bool read_position(const char* line, log_position& entry) {
       digit = c - 'a' + 10;
     else
       return false;
-    hash = hash << 4 | static_cast<uint64_t>(digit);
+    value = value << 4 | static_cast<uint64_t>(digit);
   }
+  out = value;
+  return true;
+}
+
+// "hash hashed offset lines": 16 hexadecimal digits, 1 to identity_length, 1 to
+// 2^63 - 1, and 0 to offset (a line takes at least its line end), one blank between
+// them and nothing after.
+bool read_position(const char* line, log_position& entry) {
+  uint64_t hash = 0;
+  const char* p = line;
+  if (!hex16(p, hash)) return false;
   uint64_t hashed = 0, offset = 0, lines = 0;
   if (*p++ != ' ' || !whole_number(p, identity_length, hashed) || hashed == 0) return false;
   if (*p++ != ' ' || !whole_number(p, INT64_MAX, offset) || offset == 0) return false;
@@ -483,8 +528,71 @@ int read_positions(FILE* in, char* line) {
       return err_positions;
   }
   if (!next_line(in, line) || std::strcmp(line, positions_end) != 0) return err_positions;
-  if (next_line(in, line)) return err_positions;
   positions_restored = true;
+  return 0;
+}
+
+// A line of count numbers (counters), blank-separated, nothing after them.
+bool read_counters(const char* line, uint64_t* out, int count) {
+  number_reader nums{line};
+  for (int i = 0; i < count; ++i)
+    if (!nums.next_counter(out[i])) return false;
+  nums.skip_space();
+  return nums.at_end();
+}
+
+// "key last day paged": 16 hexadecimal digits (not all zero), a time within the month,
+// a day 1 to 31, 0 or 1.
+bool read_visitor(const char* line, visitor_slot& v) {
+  const char* p = line;
+  uint64_t key = 0, last = 0, day = 0, paged = 0;
+  if (!hex16(p, key) || key == 0) return false;
+  if (*p++ != ' ' || !whole_number(p, month_seconds(31, 23, 59, 59), last)) return false;
+  if (*p++ != ' ' || !whole_number(p, 31, day) || day == 0) return false;
+  if (*p++ != ' ' || !whole_number(p, 1, paged)) return false;
+  if (*p != '\n' && *p != '\0') return false;
+  v = {key, static_cast<uint32_t>(last), static_cast<uint8_t>(day), static_cast<uint8_t>(paged)};
+  return true;
+}
+
+// After the positions: the end of the file, or the visits section (its head gives the
+// count of visitor lines) and the entry pages, then the end of the file. Read also by a
+// run without Visits, which drops them with a warning.
+int read_visits(FILE* in, char* line, char* numbers) {
+  if (!next_line(in, line)) return 0;
+  if (!starts_with(line, visits_head)) return err_visits;
+  const char* p = line + sizeof visits_head - 1;
+  uint64_t count = 0;
+  if (!whole_number(p, stored_count_limit, count) || std::strcmp(p, "\n") != 0) return err_visits;
+  uint64_t totals[3];
+  if (!next_line(in, line) || !read_counters(line, totals, 3)) return err_visits;
+  total_visitors = totals[0];
+  total_visits = totals[1];
+  total_pages = totals[2];
+  for (int d = 0; d < day_lines; ++d) {
+    uint64_t day[3];
+    if (!next_line(in, line) || !read_counters(line, day, 3)) return err_visits;
+    day_visitors[d] = day[0];
+    day_visits[d] = day[1];
+    day_pages[d] = day[2];
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    visitor_slot v;
+    if (!next_line(in, line) || !read_visitor(line, v) || !visitor_restore(v)) return err_visits;
+  }
+  if (!next_line(in, line) || std::strcmp(line, visits_end) != 0) return err_visits;
+  const int error = read_named_counts(in, line, numbers, entries_head, unode_name_limit, err_visits,
+                                      [](char* name, int flag, uint64_t n) {
+                                        if (unode_add(name, flag, n, 0, total_entry_pages,
+                                                      entry_table) != 0)
+                                          console_error("%s %s\n", msg_add_url_error, name);
+                                      });
+  if (error != 0) return error;
+  if (next_line(in, line)) return err_visits;
+  if (!Visits) {
+    console_error("%s %s\n", msg_state_visits_dropped, IncrementalName);
+    visits_clear();
+  }
   return 0;
 }
 
@@ -524,7 +632,9 @@ int restore_from(FILE* in) {
                                 console_error("%s %s\n", msg_add_agent_error, name);
                             });
   if (error != 0) return error;
-  return read_positions(in, line);
+  error = read_positions(in, line);
+  if (error != 0) return error;
+  return read_visits(in, line, numbers);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "report/countries.h"
 #include "report/frame.h"
 #include "report/top_tables.h"
+#include "report/visits.h"
 
 
 namespace {
@@ -79,9 +80,11 @@ int write_month_page(const month_summary& s) {
                  hourly_title);
   }
   if (HourlyStats) write_hourly_table(s);
+  if (s.visits) write_daily_visits(s);
 
   if (TopSites != 0) write_top_sites(s);
   if (TopURLs != 0) write_top_urls(s);
+  if (s.visits) write_top_entry_pages(s);
   if (TopReferrers != 0) write_top_refs(s);
   if (TopAgents != 0) write_top_agents(s);
   if (TopCountries != 0) write_top_countries(s);
@@ -95,8 +98,11 @@ void write_page_menu(const month_summary& s) {
   std::fprintf(report_file, "<A HREF=\"#DAYSTATS\">[%s]</A>\n", msg_menu_daily);
   if (HourlyStats || HourlyGraph)
     std::fprintf(report_file, "<A HREF=\"#HOURSTATS\">[%s]</A>\n", msg_menu_hourly);
+  if (s.visits) std::fprintf(report_file, "<A HREF=\"#VISITS\">[%s]</A>\n", msg_menu_visits);
   if (TopSites != 0) std::fprintf(report_file, "<A HREF=\"#TOPSITES\">[%s]</A>\n", msg_menu_sites);
   if (TopURLs != 0) std::fprintf(report_file, "<A HREF=\"#TOPURLS\">[%s]</A>\n", msg_menu_urls);
+  if (s.top_entry_pages.count != 0)
+    std::fprintf(report_file, "<A HREF=\"#ENTRYPAGES\">[%s]</A>\n", msg_menu_entry_pages);
   if (TopReferrers != 0 && s.refs != 0)
     std::fprintf(report_file, "<A HREF=\"#TOPREFS\">[%s]</A>\n", msg_menu_referrers);
   if (TopAgents != 0 && s.agents != 0)
@@ -126,6 +132,7 @@ void write_month_summary(const month_summary& s) {
   if (s.refs != 0) count_row(msg_unique_refs, s.refs);
   if (s.agents != 0) count_row(msg_unique_agents, s.agents);
   write_spacer();
+  if (s.visits) write_visit_rows(s);
 
   count_row(msg_max_hits_day, s.max_day_hits);
   count_row(msg_avg_hits_day, s.avg_day_hits);

@@ -3,6 +3,7 @@
 // the month's end in memory, the whole model back to its start) and the closing of
 // the open hour and day. Knows nothing of HTML or files.
 #include "stats/model.h"
+#include "stats/visits.h"
 
 #include <cstring>
 
@@ -94,6 +95,7 @@ static void empty_top(Entry** array, int length) {
 void clear_month_data() {
   reset_counters();
   empty_all_tables();
+  visits_clear();
   empty_top(top_countries, TopCountries);
 }
 

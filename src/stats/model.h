@@ -63,8 +63,8 @@ extern country_entry** top_countries;
 // after_restore, hits_this_hour, sites_today, discard_count, history and tables.
 void reset_counters();
 
-// Ends the month in memory: reset_counters, empty_all_tables, and the country array
-// emptied when TopCountries is above 0. Leaves the clock and the trackers.
+// Ends the month in memory: reset_counters, empty_all_tables, visits_clear
+// (stats/visits), and the country array emptied when TopCountries is above 0. Leaves the clock and the trackers.
 void clear_month_data();
 
 // The month's model back to its start-up state: the clock at 0 (last_stamp all zeros,

@@ -16,6 +16,7 @@
 #include "lang/codes.h"
 #include "stats/model.h"
 #include "stats/table_walk.h"
+#include "stats/visits.h"
 #include "summary/country_sums.h"
 #include "summary/geoip.h"
 #include "summary/ranking.h"
@@ -37,6 +38,7 @@ top_array<hnode> site_slots;
 top_array<unode> url_slots;
 top_array<rnode> ref_slots;
 top_array<anode> agent_slots;
+top_array<unode> entry_slots;
 
 // Sizes the working array by the smaller of the Top setting and the entries the table
 // holds: a huge setting costs nothing, and no selection can fill more slots than there
@@ -158,6 +160,19 @@ void copy_figures(month_summary& s) {
 // TopCountries of them (none without the working array).
 country_entry* ranked_countries[country_count];
 
+void copy_visits(month_summary& s) {
+  s.visits = Visits != 0;
+  s.visitors = total_visitors;
+  s.visit_count = total_visits;
+  s.pages = total_pages;
+  s.entry_pages = total_entry_pages;
+  for (int d = 0; d < 31; ++d) {
+    s.day_visitors[d] = day_visitors[d];
+    s.day_visits[d] = day_visits[d];
+    s.day_pages[d] = day_pages[d];
+  }
+}
+
 void select_countries(month_summary& s) {
   top_selection<country_entry> selection = start_selection(ranked_countries, country_count);
   for (country_entry& entry : country_table)
@@ -206,6 +221,10 @@ const month_summary& build_month_summary() {
     s.top_agents = TopAgents != 0 && total_agents != 0
                        ? select_top(agent_table, agent_slots, TopAgents, msg_no_mem_agents)
                        : ranked_list<anode>{};
+    copy_visits(s);
+    s.top_entry_pages = Visits && TopURLs != 0
+                            ? select_top(entry_table, entry_slots, TopURLs, msg_no_mem_entry_pages)
+                            : ranked_list<unode>{};
     site_walk.join();
     country_walk.join();
   }

@@ -80,6 +80,19 @@ struct month_summary {
   const unode_table* url_entries = nullptr;
   const rnode_table* ref_entries = nullptr;
   const anode_table* agent_entries = nullptr;
+
+  // With Visits (stats/visits): the month's distinct visitors, visits and pages, the
+  // same for each day (entry d-1 for day d), and the busiest entry pages (at most
+  // TopURLs; an entry's count is the visits whose first page it was).
+  bool visits = false;
+  uint64_t visitors = 0;
+  uint64_t visit_count = 0;
+  uint64_t pages = 0;
+  uint64_t entry_pages = 0;  // distinct entry pages
+  uint64_t day_visitors[31] = {};
+  uint64_t day_visits[31] = {};
+  uint64_t day_pages[31] = {};
+  ranked_list<unode> top_entry_pages;
 };
 
 // Calls visit(entry) for every entry of a summary's table that is not hidden, groups

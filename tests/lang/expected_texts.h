@@ -153,6 +153,21 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_totals", "Totals", "Summen"},
     {"msg_other", "Other", "Sonstige"},
     {"msg_bad_output_format", "Warning: Unknown output format", "Warnung: unbekanntes Ausgabeformat"},
+    {"msg_page_type_error", "Warning: PageType left out (too long, or more than 32):", "Warnung: PageType nicht verwendet (zu lang oder mehr als 32):"},
+    {"msg_no_mem_visitors", "Error: Can't allocate enough memory, further visitors of the month not counted!", "Fehler: Nicht genug Speicher, weitere Besucher des Monats nicht gez\xe4hlt!"},
+    {"msg_no_mem_entry_pages", "Can't allocate enough memory, Top Entry Pages disabled!", "Nicht genug Speicher, Top Einstiegsseiten deaktiviert!"},
+    {"msg_state_visits_dropped", "Warning: The run data holds visits; without \"Visits yes\" they are left out:", "Warnung: Die Daten des letzten Programmlaufes enthalten Besuche; ohne \"Visits yes\" werden sie verworfen:"},
+    {"msg_menu_visits", "Visits", "Besuche"},
+    {"msg_menu_entry_pages", "Entry Pages", "Einstiegsseiten"},
+    {"msg_unique_visitors", "Total Unique Visitors", "Summe unterschiedlicher Besucher"},
+    {"msg_total_visits", "Total Visits", "Summe Besuche"},
+    {"msg_total_pages", "Total Pages", "Summe Seiten"},
+    {"msg_daily_visits", "Daily Visits for", "Besuche pro Tag im Monat"},
+    {"msg_visitors", "Visitors", "Besucher"},
+    {"msg_visits", "Visits", "Besuche"},
+    {"msg_pages", "Pages", "Seiten"},
+    {"msg_entry_page", "Entry Page", "Einstiegsseite"},
+    {"msg_total_entry_pages", "Total Entry Pages", "Einstiegsseiten"},
 };
 
 inline const char* const expected_help_en[] = {
