@@ -545,11 +545,12 @@ bool read_counters(const char* line, uint64_t* out, int count) {
 // a day 1 to 31, 0 or 1.
 bool read_visitor(const char* line, visitor_slot& v) {
   const char* p = line;
-  uint64_t key = 0, last = 0, day = 0, paged = 0;
+  uint64_t key = 0, last = 0, day = 0;
   if (!hex16(p, key) || key == 0) return false;
   if (*p++ != ' ' || !whole_number(p, month_seconds(31, 23, 59, 59), last)) return false;
   if (*p++ != ' ' || !whole_number(p, 31, day) || day == 0) return false;
-  if (*p++ != ' ' || !whole_number(p, 1, paged)) return false;
+  if (*p++ != ' ' || (*p != '0' && *p != '1')) return false;
+  const int paged = *p++ - '0';
   if (*p != '\n' && *p != '\0') return false;
   v = {key, static_cast<uint32_t>(last), static_cast<uint8_t>(day), static_cast<uint8_t>(paged)};
   return true;

@@ -165,6 +165,11 @@ struct state_sections {
   std::vector<std::string> fixed;
   std::vector<std::vector<std::string>> tables;
   std::vector<std::string> positions;
+  // With Visits: the head, month and day lines of the visits section, its visitor lines
+  // (sorted) and the entry pages (sorted).
+  std::vector<std::string> visit_counts;
+  std::vector<std::string> visitors;
+  std::vector<std::string> entry_pages;
   bool complete = false;
 };
 
@@ -214,6 +219,23 @@ inline state_sections read_state(const std::string& text) {
     while (at < lines.size() && lines[at] != "# End Of Table - positions\n") state.positions.push_back(lines[at++]);
     if (at == lines.size()) return state;
     ++at;
+  }
+  if (at < lines.size() && lines[at].rfind("# -visits- ", 0) == 0) {
+    if (lines.size() - at < 33) return state;
+    state.visit_counts.assign(lines.begin() + at, lines.begin() + at + 33);
+    at += 33;
+    while (at < lines.size() && lines[at] != "# End Of Table - visits\n")
+      state.visitors.push_back(lines[at++]);
+    if (at + 1 >= lines.size() || lines[at + 1] != "# -entry pages- \n") return state;
+    at += 2;
+    while (at + 1 < lines.size() && lines[at] != "# End Of Table - entry pages\n") {
+      state.entry_pages.push_back(lines[at] + lines[at + 1]);
+      at += 2;
+    }
+    if (at >= lines.size()) return state;
+    ++at;
+    std::sort(state.visitors.begin(), state.visitors.end());
+    std::sort(state.entry_pages.begin(), state.entry_pages.end());
   }
   state.complete = at == lines.size();
   return state;

@@ -136,6 +136,7 @@ TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
       {"site thread", plain, rules},
       {"site adds on the main thread", plain, std::string(rules) + long_group},
       {"runs of empty lines", sparse, rules},
+      {"visits", plain, std::string(rules) + "Visits yes\nVisitTimeout 5\n"},
       {"format reader, one virtual host", shared,
        std::string(rules) + "LogFormat vhost_combined\nVirtualHost www.a.org\n"},
       {"lines held back", plain, std::string(rules) + "ReorderSeconds 60\n"},

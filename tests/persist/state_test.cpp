@@ -11,6 +11,7 @@
 #include "lang/catalogue.h"
 #include "persist/persist_fixture.h"
 #include "stats/positions.h"
+#include "stats/visits.h"
 
 namespace persist_test {
 namespace {
@@ -645,7 +646,6 @@ TEST_F(StateTest, DamagedPositionsAreRefused) {
       {"fewer lines than counted", {"# -positions- 2\n", entry, "# End Of Table - positions\n"}},
       {"more lines than counted", {"# -positions- 1\n", entry, entry, "# End Of Table - positions\n"}},
       {"no end line", {"# -positions- 1\n", entry}},
-      {"text after the end", {"# -positions- 1\n", entry, "# End Of Table - positions\n", "x\n"}},
       {"foreign section", {"# -something- 1\n"}},
       {"short hash", {"# -positions- 1\n", "0123456789abcde 4096 5000 0\n", "# End Of Table - positions\n"}},
       {"capital hex", {"# -positions- 1\n", "0123456789ABCDEF 4096 5000 0\n", "# End Of Table - positions\n"}},
@@ -670,6 +670,18 @@ TEST_F(StateTest, DamagedPositionsAreRefused) {
     EXPECT_EQ(clock_month, 0);
     EXPECT_EQ(known_position_count, 0);
     EXPECT_FALSE(positions_restored);
+  }
+  // Text after the section's end is no visits section (error 14).
+  {
+    std::vector<std::string> lines(valid.begin(), valid.begin() + static_cast<long>(head));
+    for (const char* l : {"# -positions- 1\n", "0123456789abcdef 4096 5000\n",
+                          "# End Of Table - positions\n", "x\n"})
+      lines.push_back(l);
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    EXPECT_EQ(state_restore(), 14);
+    EXPECT_EQ(total_hits, 0u);
+    EXPECT_EQ(known_position_count, 0);
   }
   // The largest list restores.
   std::vector<std::string> lines(valid.begin(), valid.begin() + static_cast<long>(head));
@@ -790,6 +802,145 @@ TEST_F(StateTest, ANameThatIsNoRegularFileIsPassedOver) {
     EXPECT_EQ(after_restore, 0);
     EXPECT_EQ(clock_month, 0);
   }
+}
+
+// The visits section, written only with Visits: the month's and each day's counts, every
+// visitor and the entry pages read back exactly.
+void populate_visits() {
+  const uint32_t gap = visit_gap_limit();
+  ASSERT_TRUE(visit_request(0x0123456789abcdefull, 2, month_seconds(2, 23, 50, 0), gap, true));
+  ASSERT_FALSE(visit_request(0x0123456789abcdefull, 3, month_seconds(3, 0, 10, 0), gap, false));
+  ASSERT_TRUE(visit_request(0xfedcba9876543210ull, 14, month_seconds(14, 23, 59, 58), gap, true));
+  ASSERT_FALSE(visit_request(0x1ull, 31, month_seconds(31, 23, 59, 59), gap, false));
+  ASSERT_EQ(unode_add("/index.html", 0, 2, 0, total_entry_pages, entry_table), 0);
+  ASSERT_EQ(unode_add("/private/", 1, 1, 0, total_entry_pages, entry_table), 0);
+}
+
+std::vector<std::string> visitor_lines() {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < visitor_slots.capacity; ++i) {
+    const visitor_slot& v = visitor_slots.slots[i];
+    if (v.key != 0)
+      out.push_back(std::to_string(v.key) + " " + std::to_string(v.last) + " " +
+                    std::to_string(v.day) + " " + std::to_string(v.paged));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct VisitsStateTest : PersistTest {
+  void SetUp() override {
+    PersistTest::SetUp();
+    Visits = 1;
+  }
+  void TearDown() override {
+    Visits = 0;
+    PersistTest::TearDown();
+  }
+};
+
+TEST_F(VisitsStateTest, RoundTrip) {
+  populate_full_month();
+  populate_visits();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> lines = file_lines("tallyvane.current");
+  const size_t head = find_line(lines, "# -visits- ");
+  ASSERT_EQ(lines.size(), head + 1 + 1 + 31 + 3 + 1 + 1 + 4 + 1);
+  EXPECT_EQ(lines[head], "# -visits- 3\n");
+  EXPECT_EQ(lines[head + 1], "3 3 2\n");
+  EXPECT_EQ(lines[head + 3], "1 1 1\n");   // day 2
+  EXPECT_EQ(lines[head + 4], "1 0 0\n");   // day 3: the visit of day 2 went on
+  EXPECT_EQ(lines[head + 32], "1 1 0\n");  // day 31
+  const std::vector<std::string> before = dump_store();
+  const std::vector<std::string> visitors = visitor_lines();
+  const std::vector<std::string> entries = sorted_counts(entry_table);
+  reset_store();
+  EXPECT_EQ(state_restore(), 0);
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_EQ(visitor_lines(), visitors);
+  EXPECT_EQ(sorted_counts(entry_table), entries);
+  EXPECT_EQ(total_visitors, 3u);
+  EXPECT_EQ(total_visits, 3u);
+  EXPECT_EQ(total_pages, 2u);
+  EXPECT_EQ(total_entry_pages, 2u);
+  EXPECT_EQ(day_visitors[2], 1u);
+  // A restored visitor's open visit goes on: its second page is no entry.
+  EXPECT_FALSE(visit_request(0x0123456789abcdefull, 3, month_seconds(3, 0, 40, 0),
+                             visit_gap_limit(), true));
+  EXPECT_EQ(total_visits, 3u);
+  EXPECT_EQ(state_save(), 0);
+  Visits = 0;
+  ASSERT_EQ(state_save(), 0);
+  EXPECT_EQ(read_file("tallyvane.current").find("# -visits- "), std::string::npos);
+}
+
+// The visits section is hostile input like the rest: each damage is refused as a
+// whole with error 14 and nothing restored.
+TEST_F(VisitsStateTest, DamagedVisitsAreRefused) {
+  populate_full_month();
+  populate_visits();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> valid = file_lines("tallyvane.current");
+  const size_t head = find_line(valid, "# -visits- ");
+  const size_t first_visitor = head + 33;
+  using lines_t = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::function<void(lines_t&)> damage;
+  } cases[] = {
+      {"count above the lines", [&](lines_t& l) { l[head] = "# -visits- 4\n"; }},
+      {"count below the lines", [&](lines_t& l) { l[head] = "# -visits- 2\n"; }},
+      {"count with text", [&](lines_t& l) { l[head] = "# -visits- 3x\n"; }},
+      {"month line short", [&](lines_t& l) { l[head + 1] = "3 3\n"; }},
+      {"month line with text", [&](lines_t& l) { l[head + 1] = "3 3 2 x\n"; }},
+      {"negative day count", [&](lines_t& l) { l[head + 2] = "-1 0 0\n"; }},
+      {"day lines missing", [&](lines_t& l) { l.erase(l.begin() + static_cast<long>(head) + 5); }},
+      {"key 0", [&](lines_t& l) { l[first_visitor] = "0000000000000000 5 1 0\n"; }},
+      {"key short", [&](lines_t& l) { l[first_visitor] = "123456789abcdef 5 1 0\n"; }},
+      {"key twice", [&](lines_t& l) { l[first_visitor + 1] = l[first_visitor]; }},
+      {"time beyond the month", [&](lines_t& l) { l[first_visitor] = "00000000000000aa 2678400 1 0\n"; }},
+      {"day 0", [&](lines_t& l) { l[first_visitor] = "00000000000000aa 5 0 0\n"; }},
+      {"day 32", [&](lines_t& l) { l[first_visitor] = "00000000000000aa 5 32 0\n"; }},
+      {"paged 2", [&](lines_t& l) { l[first_visitor] = "00000000000000aa 5 1 2\n"; }},
+      {"paged 10", [&](lines_t& l) { l[first_visitor] = "00000000000000aa 5 1 10\n"; }},
+      {"trailing text", [&](lines_t& l) { l[first_visitor] = "00000000000000aa 5 1 0 x\n"; }},
+      {"no end of the visitors", [&](lines_t& l) { l.resize(first_visitor + 3); }},
+      {"no entry pages", [&](lines_t& l) { l.resize(first_visitor + 4); }},
+      {"entry page count missing", [&](lines_t& l) { l[first_visitor + 6] = "0\n"; }},
+      {"text after the end", [&](lines_t& l) { l.push_back("x\n"); }},
+      {"foreign section", [&](lines_t& l) { l[head] = "# -something- 3\n"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines_t lines = valid;
+    c.damage(lines);
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    EXPECT_EQ(state_restore(), 14);
+    EXPECT_EQ(total_hits, 0u);
+    EXPECT_EQ(total_visitors, 0u);
+    EXPECT_EQ(visitor_slots.used, 0u);
+    EXPECT_EQ(entry_count(entry_table), 0u);
+  }
+}
+
+// Restored by a run without Visits: a warning naming the file, the rest of the month
+// restored, the visits dropped.
+TEST_F(VisitsStateTest, DroppedByARunWithoutVisits) {
+  populate_full_month();
+  populate_visits();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> before = dump_store();
+  reset_store();
+  Visits = 0;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(state_restore(), 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, std::string(msg_state_visits_dropped) + " tallyvane.current\n");
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_EQ(total_visitors, 0u);
+  EXPECT_EQ(visitor_slots.used, 0u);
+  EXPECT_EQ(entry_count(entry_table), 0u);
 }
 
 }  // namespace
