@@ -674,8 +674,9 @@ TEST_F(StateTest, DamagedPositionsAreRefused) {
   // Text after the section's end is no visits section (error 14).
   {
     std::vector<std::string> lines(valid.begin(), valid.begin() + static_cast<long>(head));
-    for (const char* l : {"# -positions- 1\n", "0123456789abcdef 4096 5000\n",
-                          "# End Of Table - positions\n", "x\n"})
+    for (const std::string& l :
+         {std::string("# -positions- 1\n"), entry, std::string("# End Of Table - positions\n"),
+          std::string("x\n")})
       lines.push_back(l);
     write_file("tallyvane.current", join(lines));
     reset_store();
