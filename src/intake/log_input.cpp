@@ -881,6 +881,7 @@ log_stream* log_opened_stream() { return in.is_open ? &in : nullptr; }
 
 bool log_stream_is_file(const log_stream& s) {
   struct stat info {};
+  if (s.parked) return true;  // only a named regular file is parked
   return s.is_open && (s.fd < 0 || (s.named && regular_file(s, info)));
 }
 
