@@ -27,6 +27,7 @@
 #include "base/settings.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
+#include "intake/reorder.h"
 #include "stats/model.h"
 #include "stats/tables.h"
 #include "stats/visits.h"
@@ -64,6 +65,8 @@ struct ring_line {
   bool overlong = false;
   bool shaped = false;
   bool header = false;
+  bool in_order = false;  // with a window: the line may go on at once (mark_in_order)
+  int64_t seconds = 0;    // with a window, when shaped with a usable date: reorder_time
   parse_notes notes;
   int status = 0;
   unsigned long bytes = 0;
@@ -112,9 +115,8 @@ struct alignas(64) queued_site {
 };
 constexpr long site_queue_size = 8192;
 constexpr long site_queue_lookahead = 16;
-constexpr long site_publish_step = 2048;
-static_assert(site_queue_size % site_publish_step == 0 && site_queue_size >= 2 * site_publish_step,
-              "the queue holds whole steps, one being written while one is made");
+constexpr long site_wake_step = 1024;
+static_assert(site_queue_size % site_wake_step == 0, "the queue holds whole steps");
 
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
 // that waits for it: one wake per hand-off, not one for every thread at every change.
@@ -139,6 +141,7 @@ struct pipeline {
   // The site thread makes the adds of the lines in the ring, in log order.
   bool ring_sites() const { return sites_elsewhere && !sites_queued; }
   bool merged = false;           // the lines come from the merge of several logs
+  long window = 0;               // the caller holds lines back for this many seconds
 
   // Guarded by lock: the hand-over of the chunks between the threads, the chunks' state
   // and owners, and who waits for what.
@@ -171,8 +174,6 @@ struct pipeline {
   char spare[line_size];
   long returned = 0;   // lines handed to the main thread
   long queued = 0;     // jobs written into the site queue
-  long jobs_finished = 0;  // of them, those whose records are accounted
-  long flush_to = 0;  // guarded by lock: the jobs the main thread waits for (site_sync)
   parsed_line current; // the line handed out last, unless the caller gave one
   parsed_line* target = nullptr;  // the caller's line the next one is written into
 
@@ -180,6 +181,13 @@ struct pipeline {
   // finished, or the jobs of the site queue (release and acquire, so their site jobs
   // are visible to the site thread).
   alignas(64) std::atomic<long> published{0};
+
+  // Written by the site thread, read by the main thread without the lock: the jobs of
+  // the site queue it has made, and whether it waits for more.
+  alignas(64) std::atomic<long> sites_made{0};
+  std::atomic<bool> site_idle{false};
+  // Written by the main thread: it waits for sites_made to reach a count.
+  alignas(64) std::atomic<bool> main_waits_sites{false};
 
   // The site thread's own between two calls of site_sync, which adds them to
   // sites_today and total_sites while the site thread waits: the new sites it counted.
@@ -564,6 +572,26 @@ void parse_lines(chunk& c, LogRecord& rec, stage_area& s) {
   c.ends_dropping = false;
 }
 
+// With lines held back for a window of seconds: the lines' times, and which lines of
+// the chunk may go on at once, behind the held lines, when none of those is newer: no
+// later line of the chunk is older, and a later one is more than the window newer, so
+// the line would go on, behind those, before any line after that one were read. Lines
+// without a usable time are never held and change nothing.
+void mark_in_order(chunk& c, long window) {
+  int64_t later_min = INT64_MAX;
+  int64_t later_max = INT64_MIN;
+  for (int i = c.count - 1; i >= 0; --i) {
+    ring_line& l = c.line(i);
+    l.in_order = false;
+    if (l.overlong || !l.shaped || !l.prep.date_ok) continue;
+    const int64_t t = reorder_time(l.prep.time);
+    l.seconds = t;
+    l.in_order = later_min >= t && later_max > t + window;
+    if (t < later_min) later_min = t;
+    if (t > later_max) later_max = t;
+  }
+}
+
 // A worker waits for the input and the next chunk to be free, fills the chunk, hands
 // the input on and parses what it filled.
 void worker(pipeline& p) {
@@ -609,6 +637,7 @@ void worker(pipeline& p) {
       parse_lines(*c, rec, stage);
     else
       parse_text(*c, rec, spare, stage);
+    if (p.window > 0) mark_in_order(*c, p.window);
     {
       std::lock_guard<std::mutex> hold(p.lock);
       c->state = chunk_parsed;
@@ -686,15 +715,18 @@ void site_worker(pipeline& p) {
 void site_queue_worker(pipeline& p) {
   long done = 0;
   for (;;) {
-    long target;
-    {
+    // The lock only to wait: while it waits, the main thread sees so without the lock
+    // and wakes it when it next looks (every site_wake_step jobs).
+    long target = p.published.load(std::memory_order_acquire);
+    if (target <= done) {
       std::unique_lock<std::mutex> hold(p.lock);
-      // It works in batches, not right behind the main thread: woken for a whole step
-      // of jobs, or when the main thread waits for the jobs so far.
-      wait_for(p.site_wait, hold, [&] {
-        return p.stopping || p.flush_to > done ||
-               p.published.load(std::memory_order_acquire) >= done + site_publish_step;
-      });
+      while (!p.stopping && p.published.load(std::memory_order_acquire) <= done) {
+        p.site_idle.store(true, std::memory_order_relaxed);
+        ++p.site_wait.count;
+        p.site_wait.cv.wait(hold);
+        --p.site_wait.count;
+        p.site_idle.store(false, std::memory_order_relaxed);
+      }
       target = p.published.load(std::memory_order_acquire);
       if (target <= done) return;  // stopping, and everything is done
     }
@@ -708,25 +740,39 @@ void site_queue_worker(pipeline& p) {
       if (q.job.add || q.job.group != nullptr)
         run_site_job(q.host, q.key, q.job, p.new_day_sites, p.new_month_sites);
     }
-    {
+    // Told without the lock; the main thread is woken only when it waits (sequentially
+    // consistent, as it sets its flag and then reads the count).
+    p.sites_made.store(done);
+    if (p.main_waits_sites.load()) {
       std::lock_guard<std::mutex> hold(p.lock);
-      p.sites_done = done;
       wake_one(p.main_wait);
     }
   }
+}
+
+// Waits until the site thread has made the first jobs of the site queue.
+void wait_for_queue(pipeline& p, long jobs) {
+  std::unique_lock<std::mutex> hold(p.lock);
+  wake_one(p.site_wait);
+  p.main_waits_sites.store(true);
+  wait_for(p.main_wait, hold, [&] { return p.sites_made.load() >= jobs; });
+  p.main_waits_sites.store(false);
 }
 
 // site_sync while the site thread runs: waits until it has made the adds of every line
 // the main thread has finished.
 void wait_for_site_thread() {
   pipeline& p = *active;
-  if (p.sites_queued) p.published.store(p.jobs_finished, std::memory_order_release);
-  std::unique_lock<std::mutex> hold(p.lock);
-  p.flush_to = p.published.load(std::memory_order_relaxed);
-  wake_one(p.site_wait);
-  wait_for(p.main_wait, hold,
-           [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
-  // The site thread waits now, and wrote its counts before it said so under the lock.
+  if (p.sites_queued) {
+    // The site thread wrote its counts before it said how far it has got.
+    wait_for_queue(p, p.published.load(std::memory_order_relaxed));
+  } else {
+    std::unique_lock<std::mutex> hold(p.lock);
+    wake_one(p.site_wait);
+    wait_for(p.main_wait, hold,
+             [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
+  }
+  // The site thread waits now, and wrote its counts before it said so.
   sites_today += p.new_day_sites;
   total_sites += p.new_month_sites;
   p.new_day_sites = 0;
@@ -792,13 +838,14 @@ int plan_read_ahead(int processors) {
   return workers;
 }
 
-bool read_ahead_start(int workers, site_order order) {
+bool read_ahead_start(int workers, site_order order, long window) {
   if (active != nullptr || workers < 1) return false;
   if (workers > read_ahead_max_workers) workers = read_ahead_max_workers;
 
   pipeline* p = new (std::nothrow) pipeline;
   if (p == nullptr) return false;
   p->merged = merge_active();
+  p->window = window;
   int started = 0;  // workers running
   try {
     if (!map_ring(*p, static_cast<size_t>(read_ahead_ring_chunks(workers)))) throw std::bad_alloc();
@@ -845,6 +892,8 @@ parsed_line* hand_out(pipeline& p, chunk& c, int i) {
   out.overlong = r.overlong;
   out.shaped = r.shaped;
   out.header = r.header;
+  out.in_order = r.in_order;
+  out.seconds = r.seconds;
   out.defer = p.ring_sites() ? &c.line(i).job : nullptr;
   out.log = r.log;
   out.log_line = r.log_line;
@@ -880,6 +929,8 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
     out.overlong = r.full;
     out.shaped = false;
     out.header = false;
+    out.in_order = false;
+    out.seconds = 0;
     if (r.full) {
       p.rest_dropping = true;
     } else {
@@ -897,17 +948,18 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
 site_job* read_ahead_site_job(const char* host, const name_key& key) {
   if (active == nullptr || !active->sites_queued) return nullptr;
   pipeline& p = *active;
-  // The job written last is finished. The site thread is told in steps, and woken for
-  // each: it then reads the count, which the main thread writes, once for a step.
-  p.jobs_finished = p.queued;
-  if (p.queued % site_publish_step == 0 && p.queued > 0) {
-    p.published.store(p.queued, std::memory_order_release);
-    std::unique_lock<std::mutex> hold(p.lock);
-    wake_one(p.site_wait);
-    // Room for the next step of jobs: the site thread has made all but the jobs of the
-    // queue less a step.
-    wait_for(p.main_wait, hold,
-             [&] { return p.queued + site_publish_step - p.sites_done <= site_queue_size; });
+  // The job written last is finished.
+  p.published.store(p.queued, std::memory_order_release);
+  if (p.queued % site_wake_step == 0) {
+    // Every few jobs the main thread looks whether the site thread waits, and whether
+    // the queue has room for the next few; only then does it take the lock.
+    const long room_from = p.queued + site_wake_step - site_queue_size;
+    if (p.sites_made.load(std::memory_order_acquire) < room_from) {
+      wait_for_queue(p, room_from);
+    } else if (p.site_idle.load(std::memory_order_relaxed)) {
+      std::lock_guard<std::mutex> hold(p.lock);
+      wake_one(p.site_wait);
+    }
   }
   // The job's lines were last read on the site thread's processor: they are asked for,
   // to be written, a few jobs ahead.
@@ -984,7 +1036,6 @@ void read_ahead_stop() {
   if (active == nullptr) return;
   if (active->sites_elsewhere) {
     // Every line is finished now: the site thread makes the last adds, then ends.
-    active->jobs_finished = active->queued;
     active->published.store(active->sites_queued ? active->queued : active->returned,
                             std::memory_order_release);
     wait_for_site_thread();

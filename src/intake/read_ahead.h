@@ -11,24 +11,7 @@
 // Not used with Debug, whose messages show the raw line.
 #pragma once
 
-#include "intake/parser.h"
-#include "intake/record.h"
-
-// A line as the main thread takes it: copied out of the ring into the main thread's own
-// memory, so that the accounting reads and writes only this processor's cache lines.
-struct parsed_line {
-  const char* line = nullptr;  // not kept: only Debug shows the split line, and it reads
-                               // line by line
-  bool overlong = false;       // the read filled the line buffer; the rest was dropped
-  bool shaped = false;         // parse_fields found the shape of a log line
-  bool header = false;         // not shaped, the log's first line, begins "format="
-  site_job* defer = nullptr;   // the line's site job in the ring when the site thread runs
-  record_prep prep;            // when shaped
-  parse_notes notes;
-  LogRecord rec;               // when shaped
-  int log = 0;                 // with several logs merged: the line's log and its number there
-  unsigned long log_line = 0;
-};
+#include "intake/parsed_line.h"
 
 constexpr int read_ahead_max_workers = 6;
 
@@ -57,9 +40,11 @@ enum class site_order { log, accounting };
 
 // Starts workers worker threads (1 to read_ahead_max_workers) on the
 // open log, or on the merge of several logs while one is active, and the site thread
-// when it can make the site adds (with group names that fit a site name). false when
-// threads cannot be had: the caller then reads line by line.
-bool read_ahead_start(int workers, site_order order = site_order::log);
+// when it can make the site adds (with group names that fit a site name). With a
+// window (seconds the caller holds lines back for), the workers mark the lines that
+// may go on at once (parsed_line::in_order). false when threads cannot be had: the
+// caller then reads line by line.
+bool read_ahead_start(int workers, site_order order = site_order::log, long window = 0);
 
 // The next line in log order, nullptr once the input has ended. The record may be
 // changed by the caller.

@@ -87,10 +87,10 @@ parsed_line* next_slot(read_counts& counts, const Watch& watch) {
   }
 }
 
-// Holds a line with a usable time, after the held lines more than the window older.
+// Holds a line with a usable time (seconds: reorder_time), after the held lines more
+// than the window older.
 template <typename Watch>
-void hold_line(parsed_line& line, read_counts& counts, const Watch& watch) {
-  const int64_t seconds = reorder_time(line.prep.time);
+void hold_line(parsed_line& line, int64_t seconds, read_counts& counts, const Watch& watch) {
   reorder_hold(&line, seconds);
   while (parsed_line* due = reorder_due(seconds)) account_held(*due, counts, watch);
 }
@@ -165,7 +165,7 @@ read_counts read_lines(const Watch& watch) {
     if (reordered) {
       record_prepare(rec, slot->prep);
       if (slot->prep.date_ok) {
-        hold_line(*slot, counts, watch);
+        hold_line(*slot, reorder_time(slot->prep.time), counts, watch);
         continue;
       }
       // A bad date changes nothing but its message, which comes in its place.
@@ -187,7 +187,10 @@ read_counts read_lines_ahead(const Watch& watch) {
   read_counts counts;
   const bool merged = merge_active();
   for (;;) {
-    if (reordered) read_ahead_into(next_slot(counts, watch));
+    // While nothing is held, the line is read into the reader's own memory: most lines
+    // then go on at once (parsed_line::in_order), the others are copied into a slot.
+    const bool into_slot = reordered && !reorder_empty();
+    if (reordered) read_ahead_into(into_slot ? next_slot(counts, watch) : nullptr);
     parsed_line* line = read_ahead_next();
     if (line == nullptr) break;
     ++counts.read;
@@ -215,7 +218,20 @@ read_counts read_lines_ahead(const Watch& watch) {
     }
 
     if (reordered && line->prep.date_ok) {
-      hold_line(*line, counts, watch);
+      // A rest line the main thread parsed has no time from the workers.
+      const int64_t seconds = line->in_order ? line->seconds : reorder_time(line->prep.time);
+      if (line->in_order && reorder_none_newer(seconds)) {
+        // Every held line goes on before it, and it before every later line, as they
+        // would if it were held.
+        flush_held(counts, watch);
+        account_held(*line, counts, watch);
+      } else if (into_slot) {
+        hold_line(*line, seconds, counts, watch);
+      } else {
+        parsed_line* slot = next_slot(counts, watch);
+        *slot = *line;
+        hold_line(*slot, seconds, counts, watch);
+      }
       continue;
     }
     const record_outcome outcome = record_account(line->rec, line->prep, line->defer);
@@ -231,7 +247,8 @@ read_counts read_lines_ahead(const Watch& watch) {
 template <bool reordered, typename Watch>
 read_counts read_in_order(int workers, const Watch& watch) {
   if (!Debug && workers > 0 &&
-      read_ahead_start(workers, reordered ? site_order::accounting : site_order::log))
+      read_ahead_start(workers, reordered ? site_order::accounting : site_order::log,
+                       reordered ? ReorderSeconds : 0))
     return read_lines_ahead<reordered>(watch);
   if (merge_active()) return read_lines<true, reordered>(watch);
   return read_lines<false, reordered>(watch);

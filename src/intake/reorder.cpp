@@ -77,14 +77,7 @@ void late_pop(reorder_state& r) {
 }  // namespace
 
 int64_t reorder_time(const record_date& t) {
-  // Lines come in runs of one day: its number is kept (day 0 is no record's).
-  static record_date day_of = {};
-  static int64_t days = 0;
-  if (t.day != day_of.day || t.month != day_of.month || t.year != day_of.year) {
-    day_of = t;
-    days = day_number(t.year, t.month, t.day);
-  }
-  return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+  return ((day_number(t.year, t.month, t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
 }
 
 bool reorder_start(long window) {
@@ -153,6 +146,7 @@ parsed_line* reorder_oldest() {
     return nullptr;
   }
   r.free_slots[r.free_count++] = line;
+  if (r.ring_count + r.late_count == 0) r.newest = INT64_MIN;
   return line;
 }
 

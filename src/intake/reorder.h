@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "intake/read_ahead.h"
+#include "intake/parsed_line.h"
 #include "intake/record.h"
 
 // The most lines held at once. At that count the oldest goes on before its time.
@@ -23,7 +23,7 @@ static_assert((reorder_max_lines & (reorder_max_lines - 1)) == 0, "the ring's si
 
 // A record's time in seconds, for the window: the calendar days of its date (any day
 // number 1 to 31 of any month counts on from the month's first day) and its time of day
-// as the accounting reads them.
+// as the accounting reads them. Pure, for any thread.
 int64_t reorder_time(const record_date& t);
 
 // Starts holding lines for window seconds (window > 0). false when the memory for the
@@ -42,6 +42,10 @@ inline void reorder_hold(parsed_line* line, int64_t seconds);
 // nullptr. The line is no longer held; it stays valid until the next line is read into
 // a slot.
 inline parsed_line* reorder_due(int64_t seconds);
+// true while no line is held.
+inline bool reorder_empty();
+// true when no held line is newer than seconds (also when none is held).
+inline bool reorder_none_newer(int64_t seconds);
 // The oldest held line whatever its time, nullptr when none is held. As reorder_due.
 parsed_line* reorder_oldest();
 // true the first time reorder_slot has found reorder_max_lines held in this run.
@@ -65,12 +69,19 @@ struct reorder_state {
   reorder_held* late = nullptr;  // a binary heap of the later ones, the oldest on top
   size_t late_count = 0;
   uint64_t next_order = 0;
+  int64_t newest = INT64_MIN;  // no held line is newer (reset when none is held)
 };
 
 extern reorder_state* reorder_now;  // while a read holds lines
 
 parsed_line* reorder_slot_slow();
 void reorder_hold_late(const reorder_held& h);
+
+inline bool reorder_empty() { return reorder_now->ring_count + reorder_now->late_count == 0; }
+
+inline bool reorder_none_newer(int64_t seconds) {
+  return reorder_empty() || reorder_now->newest <= seconds;
+}
 
 inline parsed_line* reorder_slot() {
   reorder_state& r = *reorder_now;
@@ -84,6 +95,7 @@ inline void reorder_hold(parsed_line* line, int64_t seconds) {
   reorder_state& r = *reorder_now;
   --r.free_count;  // the slot on top, given by reorder_slot
   const uint64_t order = r.next_order++;
+  if (seconds > r.newest) r.newest = seconds;
   if (r.ring_count == 0 || seconds >= r.ring[(r.ring_first + r.ring_count - 1) & mask].seconds) {
     // Field by field: a whole entry built first would be read back before its parts
     // have left the store buffer.
@@ -120,7 +132,10 @@ inline parsed_line* reorder_due(int64_t seconds) {
     r.ring_first = (r.ring_first + 1) & mask;
     --r.ring_count;
     r.free_slots[r.free_count++] = line;
-    if (r.ring_count > 0) reorder_prefetch(*r.ring[r.ring_first].line);
+    if (r.ring_count > 0)
+      reorder_prefetch(*r.ring[r.ring_first].line);
+    else
+      r.newest = INT64_MIN;
     return line;
   }
   const int64_t oldest = r.ring_count > 0 && r.ring[r.ring_first].seconds < r.late[0].seconds

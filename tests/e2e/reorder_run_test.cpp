@@ -115,9 +115,10 @@ TEST(ReorderRun, LateLinesCountAsInTimeOrder) {
   // Without the keyword, the late lines of an earlier hour are ignored.
   const std::string as_today = run_over({{"access.log", late}}, "");
   EXPECT_NE(summary_of(as_today).find("ignored"), std::string::npos) << summary_of(as_today);
-  // With a window shorter than their lateness some still are.
-  EXPECT_NE(summary_of(run_over({{"access.log", late}}, "ReorderSeconds 5\n")).find("ignored"),
-            std::string::npos);
+  // With a window shorter than their lateness some still are, alike on both read loops.
+  const std::string short_window = run_over({{"access.log", late}}, "ReorderSeconds 5\n", "0");
+  EXPECT_NE(summary_of(short_window).find("ignored"), std::string::npos);
+  EXPECT_TRUE(run_over({{"access.log", late}}, "ReorderSeconds 5\n", "4") == short_window);
 
   for (const char* workers : {"0", "1", "4"}) {
     SCOPED_TRACE(workers);
