@@ -124,7 +124,9 @@ struct progress_timer {
 
 progress_timer* timer = nullptr;
 std::chrono::steady_clock::time_point progress_began;
-int shown_width = 0;  // the columns the line shown takes; 0 when none is shown
+// The columns the line shown takes; 0 when none is shown. Atomic, since a message of
+// the site thread (memory exhausted) erases the line too.
+std::atomic<int> shown_width{0};
 
 int terminal_columns() {
   winsize size{};
@@ -211,17 +213,18 @@ void progress_draw(const char* log, uint64_t lines, uint64_t bytes) {
   // One row of the terminal, so that the carriage return goes back to its start.
   const int room = terminal_columns() - 1;
   if (length > room) length = room;
-  const int pad = shown_width > length ? shown_width - length : 0;
+  const int shown = shown_width.load(std::memory_order_relaxed);
+  const int pad = shown > length ? shown - length : 0;
   std::fprintf(stderr, "\r%.*s%*s", length, text, pad, "");
   std::fflush(stderr);
-  shown_width = length + pad;
+  shown_width.store(length + pad, std::memory_order_relaxed);
 }
 
 void progress_erase() {
-  if (shown_width == 0) return;
-  std::fprintf(stderr, "\r%*s\r", shown_width, "");
+  const int shown = shown_width.exchange(0, std::memory_order_relaxed);
+  if (shown == 0) return;
+  std::fprintf(stderr, "\r%*s\r", shown, "");
   std::fflush(stderr);
-  shown_width = 0;
 }
 
 void progress_stop() {

@@ -53,48 +53,30 @@ const edition editions[] = {
      "Fehler: Kann Konfigurations-Datei nicht lesen."},
 };
 
+// -h, -v and -V end the run with status 1, --help and --version with status 0, before
+// anything is read: standard input (an empty file here) is not read to its end.
 TEST(DriverCli, UsageAndVersionEndTheRun) {
   for (const edition& e : editions) {
     const struct {
       std::vector<std::string> args;
       const std::string* out;
+      int status;
     } cases[] = {
-        {{"-h"}, e.usage},
-        {{"-d", "-h", "-v"}, e.usage},  // nothing after -h is processed
-        {{"-v"}, e.version},
-        {{"-V", "-h"}, e.version},
-        {{"-Q", "-v", "missing.log"}, e.version},
+        {{"-h"}, e.usage, 1},
+        {{"-d", "-h", "-v"}, e.usage, 1},  // nothing after -h is processed
+        {{"-v"}, e.version, 1},
+        {{"-V", "-h"}, e.version, 1},
+        {{"-Q", "-v", "missing.log"}, e.version, 1},
+        {{"--help"}, e.usage, 0},
+        {{"-q", "--version", "-h"}, e.version, 0},
+        {{"-o", "out", "--help", "access.log"}, e.usage, 0},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(e.name) + " " + c.args[0] + " " + c.args[1 % c.args.size()]);
       run_dir dir;
-      const run_result r = dir.run(e.program, c.args);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, *c.out);
-      EXPECT_EQ(r.err, "");
-      EXPECT_TRUE(dir.files().empty());
-    }
-  }
-}
-
-// The long words print the same texts and end with status 0, without reading the
-// standard input (an empty file here, which would be read to its end otherwise).
-TEST(DriverCli, LongHelpAndVersionSucceed) {
-  for (const edition& e : editions) {
-    const struct {
-      std::vector<std::string> args;
-      const std::string* out;
-    } cases[] = {
-        {{"--help"}, e.usage},
-        {{"-q", "--version", "-h"}, e.version},
-        {{"-o", "out", "--help", "access.log"}, e.usage},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(e.name) + " " + c.args[0]);
-      run_dir dir;
       dir.put("empty", "");
       const run_result r = dir.run(e.program, c.args, "empty");
-      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.out, *c.out);
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(dir.files(), std::vector<std::string>{"empty"});
