@@ -100,14 +100,15 @@ TEST(DriverRun, DebugEchoesTheLines) {
   EXPECT_EQ(r.out, "");  // neither -T nor level 2
 }
 
-// 4,093 characters and the end of line is the longest line one read takes whole: it
-// is a record like any other, read ahead on worker threads (without -d, when there is
-// more than one processor) as read line by line (-d).
+// 4,094 characters and the end of line fill one read, which ends with the line: the
+// longest line one read takes whole, a record like any other (and the line after it
+// too), read ahead on worker threads (without -d, when there is more than one
+// processor) as read line by line (-d).
 TEST(DriverRun, LongestWholeLineIsARecordOnBothPaths) {
   const std::string head =
       "192.0.2.7 - - [01/Mar/2024:10:18:00 +0000] \"GET /long HTTP/1.1\" 200 77 \"-\" \"";
-  const std::string longest = head + std::string(4093 - head.size() - 1, 'M') + "\"";
-  ASSERT_EQ(longest.size(), 4093u);
+  const std::string longest = head + std::string(4094 - head.size() - 1, 'M') + "\"";
+  ASSERT_EQ(longest.size(), 4094u);
   for (const char* flags : {"-q", "-dq"}) {
     SCOPED_TRACE(flags);
     run_dir dir;
