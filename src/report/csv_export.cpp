@@ -143,6 +143,23 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
       row.count(s.hour_files[h]), row.comma(), row.amount(s.hour_bytes[h]), row.end();
     }
   });
+  if (s.visits) {
+    failed |= write_table_file(s, failures, "visits", "date,visitors,visits,pages", [&s](csv_row& row) {
+      for (int d = s.first_row_day; d <= s.last_row_day; ++d) {
+        row.date(s.year, s.month, d), row.comma(), row.count(s.day_visitors[d - 1]), row.comma();
+        row.count(s.day_visits[d - 1]), row.comma(), row.count(s.day_pages[d - 1]), row.end();
+      }
+    });
+    failed |= write_table_file(s, failures, "entry_pages", "name,visits", [&s](csv_row& row) {
+      auto entry = [&row](const unode* n) {
+        row.text_field(n->name), row.comma(), row.count(n->count), row.end();
+      };
+      if (ExportAll && s.entry_page_entries != nullptr)
+        visit_listed(*s.entry_page_entries, entry);
+      else
+        for (int i = 0; i < s.top_entry_pages.count; ++i) entry(s.top_entry_pages.entries[i]);
+    });
+  }
   failed |= write_table_file(s, failures, "codes", "code,text,hits", [&s](csv_row& row) {
     for (int i = 0; i < response_count; ++i) {
       if (s.responses[i].count == 0) continue;

@@ -116,6 +116,50 @@ void write_list(json_out& o, const char (&name)[length], uint64_t distinct, cons
   o.w.EndObject();
 }
 
+// An entry page: its URL and the visits whose first page it was.
+void write_entry_page(json_out& o, const unode* n) {
+  o.w.StartObject();
+  o.key("name"), o.text(n->name);
+  o.key("visits"), o.count(n->count);
+  o.w.EndObject();
+}
+
+// With Visits: the month's visitors, visits and pages, each day's, and the entry pages.
+void write_visits(json_out& o, const month_summary& s) {
+  o.key("visits");
+  o.w.StartObject();
+  o.key("timeout_minutes"), o.count(s.visit_timeout);
+  o.key("visitors"), o.count(s.visitors);
+  o.key("visits"), o.count(s.visit_count);
+  o.key("pages"), o.count(s.pages);
+  o.key("days");
+  o.w.StartArray();
+  for (int d = s.first_row_day; d <= s.last_row_day; ++d) {
+    o.w.StartObject();
+    o.key("date"), o.date(s.year, s.month, d);
+    o.key("visitors"), o.count(s.day_visitors[d - 1]);
+    o.key("visits"), o.count(s.day_visits[d - 1]);
+    o.key("pages"), o.count(s.day_pages[d - 1]);
+    o.w.EndObject();
+  }
+  o.w.EndArray();
+  const bool every = ExportAll && s.entry_page_entries != nullptr;
+  o.key("entry_pages");
+  o.w.StartObject();
+  o.key("distinct"), o.count(s.entry_pages);
+  o.key("every_entry"), o.w.Bool(every);
+  o.key("order"), o.w.String(every ? "table" : "visits");
+  o.key("entries");
+  o.w.StartArray();
+  if (every)
+    visit_listed(*s.entry_page_entries, [&o](const unode* n) { write_entry_page(o, n); });
+  else
+    for (int i = 0; i < s.top_entry_pages.count; ++i) write_entry_page(o, s.top_entry_pages.entries[i]);
+  o.w.EndArray();
+  o.w.EndObject();
+  o.w.EndObject();
+}
+
 void write_countries(json_out& o, const month_summary& s) {
   const ranked_list<country_entry>& list = ExportAll ? s.all_countries : s.top_countries;
   o.key("countries");
@@ -250,6 +294,7 @@ int write_month_json(const month_summary& s, export_failures& failures) {
     write_list(o, "referrers", s.refs, s.top_refs, s.ref_entries);
     write_list(o, "agents", s.agents, s.top_agents, s.agent_entries);
     write_countries(o, s);
+    if (s.visits) write_visits(o, s);
     o.w.EndObject();
   });
 }

@@ -166,6 +166,8 @@ void copy_visits(month_summary& s) {
   s.visit_count = total_visits;
   s.pages = total_pages;
   s.entry_pages = total_entry_pages;
+  s.entry_page_entries = &entry_table;
+  s.visit_timeout = visit_gap_limit() / 60;
   for (int d = 0; d < 31; ++d) {
     s.day_visitors[d] = day_visitors[d];
     s.day_visits[d] = day_visits[d];

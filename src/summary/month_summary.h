@@ -93,6 +93,8 @@ struct month_summary {
   uint64_t day_visits[31] = {};
   uint64_t day_pages[31] = {};
   ranked_list<unode> top_entry_pages;
+  const unode_table* entry_page_entries = nullptr;  // every entry page (visit_listed)
+  uint32_t visit_timeout = 0;                       // minutes, as the visits used it
 };
 
 // Calls visit(entry) for every entry of a summary's table that is not hidden, groups

@@ -93,10 +93,26 @@ def check_csv(out, stem, month):
                     fail("%s_%s.csv: %s %r, the JSON has %r" % (stem, table, c, got, want))
             if "is_group" in entry and int(row["is_group"]) != int(entry["is_group"]):
                 fail("%s_%s.csv: is_group differs for %r" % (stem, table, entry["name"]))
+    if "visits" in month:
+        check_visits_csv(out, stem, month["visits"])
     if month["countries"]["entries"] and len(month["countries"]["entries"]) == month["countries"]["distinct"]:
         rows = sqlite(os.path.join(out, "%s_countries.csv" % stem), "SELECT sum(hits) AS s FROM t")
         if rows and rows[0]["s"] != total:
             fail("%s_countries.csv: hits add up to %s, the month has %s" % (stem, rows[0]["s"], total))
+
+
+def check_visits_csv(out, stem, visits):
+    """The visit files against the JSON, whose day visits add up to the month's."""
+    if sum(d["visits"] for d in visits["days"]) != visits["visits"]:
+        fail("%s.json: the days' visits do not add up to the month's" % stem)
+    days = sqlite(os.path.join(out, "%s_visits.csv" % stem), "SELECT * FROM t")
+    want = [{k: str(d[k]) for k in ("date", "visitors", "visits", "pages")} for d in visits["days"]]
+    if days != want:
+        fail("%s_visits.csv: %r, the JSON has %r" % (stem, days[:3], want[:3]))
+    entries = sqlite(os.path.join(out, "%s_entry_pages.csv" % stem), "SELECT * FROM t")
+    want = [{"name": e["name"], "visits": str(e["visits"])} for e in visits["entry_pages"]["entries"]]
+    if entries != want:
+        fail("%s_entry_pages.csv: %r, the JSON has %r" % (stem, entries[:3], want[:3]))
 
 
 def page_number(page, label):
@@ -135,6 +151,16 @@ def check_page(out, stem, month):
     m = re.search(rb"Total KBytes</FONT></TD>\n<TD ALIGN=right><FONT SIZE=\"-1\"><B>([0-9]+)</B>", page)
     if not m or "%.0f" % (month["totals"]["bytes"] / 1024) != m.group(1).decode():
         fail("%s: Total KBytes differs from the JSON's bytes" % stem)
+    if "visits" in month:
+        v = month["visits"]
+        for label, value in ((b"Total Unique Visitors", v["visitors"]), (b"Total Visits", v["visits"]),
+                             (b"Total Pages", v["pages"])):
+            if page_number(page, label) != value:
+                fail("%s: %s is %s on the page, %s in the JSON" % (stem, label.decode(), page_number(page, label), value))
+        if not v["entry_pages"]["every_entry"]:
+            want = [(e["visits"], e["name"]) for e in v["entry_pages"]["entries"]]
+            if page_rows(page, b"ENTRYPAGES") != want:
+                fail("%s: the page's entry pages differ from the JSON's" % stem)
     for anchor, table in ((b"TOPSITES", "sites"), (b"TOPURLS", "urls"), (b"TOPREFS", "referrers"),
                           (b"TOPAGENTS", "agents")):
         if month[table]["every_entry"]:

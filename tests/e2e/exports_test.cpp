@@ -184,6 +184,33 @@ TEST(Exports, ExportAllListsEveryEntryButTheHiddenOnes) {
   EXPECT_EQ(counts.status, 0) << counts.out;
 }
 
+// With Visits, every output carries the visits: the JSON valid against its schema,
+// the CSV files and the page agreeing with it, the days adding up to the month; with
+// ExportAll every entry page.
+TEST(Exports, VisitsInEveryOutput) {
+  for (const char* all : {"no", "yes"}) {
+    SCOPED_TRACE(all);
+    run_dir dir;
+    dir.put("access.log", data_file("driver_access.log"));
+    dir.put("c.conf", std::string("OutputFormats html json csv\nVisits yes\nTopURLs 3\nExportAll ") + all + "\n");
+    std::filesystem::create_directories(dir.path("o"));
+    ASSERT_EQ(dir.run(TALLYVANE_EN, {"-Q", "-c", "c.conf", "-o", "o", "access.log"}).status, 0);
+    expect_exports_check(dir, "o", true);
+    const command_result counts = run_command(
+        "python3 -c \"import json,sys,glob\n"
+        "paths = glob.glob(sys.argv[1] + '/usage_*.json')\n"
+        "assert paths\n"
+        "for p in paths:\n"
+        "  v = json.load(open(p))['visits']\n"
+        "  e = v['entry_pages']\n"
+        "  assert v['timeout_minutes'] == 30 and 0 < v['visitors'] <= v['visits'], p\n"
+        "  assert len(e['entries']) == (e['distinct'] if sys.argv[2] == 'yes' else min(3, e['distinct'])), p\n"
+        "  assert sum(x['visits'] for x in e['entries']) <= v['visits'], p\n"
+        "\" '" + dir.path("o") + "' " + all);
+    EXPECT_EQ(counts.status, 0) << counts.out;
+  }
+}
+
 // A name of an export taken by a directory: the file is reported, the others and the
 // page are written, and the run ends with status 2.
 TEST(Exports, AnExportThatCannotBeWrittenIsReportedAndTheRestWritten) {
