@@ -32,6 +32,8 @@ constexpr int output_csv = 4;
   X(const char*, HTMLExtension, "html")                                          \
   X(const char*, GeoIPDatabase, nullptr) /* country database of site addresses */ \
   X(const char*, LogFormat, nullptr) /* a preset name or a format string */        \
+  X(const char*, RobotList, "/usr/local/share/tallyvane/node_modules/crawler-user-agents/crawler-user-agents.json") \
+  X(const char*, BrowserList, "/usr/share/uap-core/regexes.yaml")                \
   /* On and off. */                                                              \
   X(int, IgnoreHist, 0)                                                          \
   X(int, TimeMe, 0)                                                              \
@@ -44,6 +46,8 @@ constexpr int output_csv = 4;
   X(int, UseHTTPS, 0)                                                            \
   X(int, ExportAll, 0) /* the exports list every entry, not only the top N */    \
   X(int, Visits, 0)       /* visitors, visits, pages and entry pages */          \
+  X(int, Robots, 0)   /* 1: apart, 0: counted with the people */                 \
+  X(int, Browsers, 0)                                                            \
   /* Numbers. */                                                                 \
   X(int, TopSites, 30)                                                           \
   X(int, TopURLs, 30)                                                            \

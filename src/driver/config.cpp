@@ -35,6 +35,7 @@ enum class kind {
   really_quiet,
   gmt_time,
   output_formats,  // a list of html, json and csv into OutputFormats
+  apart,         // 1 for "apart", 0 for anything else ("count")
 };
 
 struct keyword_entry {
@@ -112,8 +113,12 @@ const keyword_entry keyword_table[] = {
     entry("Visits", kind::yes_only_if_y, &Visits),
     entry("PageType", &page_type_list),
     entry("VisitTimeout", kind::number, &VisitTimeout),
+    entry("Robots", kind::apart, &Robots),
+    entry("RobotList", &RobotList),
+    entry("Browsers", kind::yes_only_if_y, &Browsers),
+    entry("BrowserList", &BrowserList),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 58, "58 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 62, "62 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -232,6 +237,9 @@ void apply(const keyword_entry& e, const char* value, const char* path) {
       break;
     case kind::output_formats:
       apply_output_formats(value, path);
+      break;
+    case kind::apart:
+      *e.number = std::strcmp(value, "apart") == 0 ? 1 : 0;
       break;
   }
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "driver/config.h"
+#include "agents/browser_list.h"
+#include "agents/robot_list.h"
 #include "base/atomic_file.h"
 #include "base/console.h"
 #include "base/pieces.h"
@@ -39,6 +41,7 @@
 #include "report/month_outputs.h"
 #include "stats/model.h"
 #include "stats/positions.h"
+#include "stats/agent_kinds.h"
 #include "summary/geoip.h"
 #include "summary/month_summary.h"
 #include "summary/site_walk.h"
@@ -192,6 +195,30 @@ void print_summary(const read_counts& counts, double elapsed_seconds) {
   std::printf("\n");
 }
 
+// Loads the robot list with Robots apart and the browser list with Browsers yes; a list
+// that cannot be used is named with its reason, and the run ends before anything is
+// read or written.
+bool load_agent_lists() {
+  robots_apart = Robots == 1;
+  browsers_counted = Browsers == 1;
+  whole_agent_wanted = robots_apart || browsers_counted;
+  const auto failed = [](const char* path, list_load outcome, const char* reason) {
+    std::fprintf(stderr, "%s %s: %s\n", msg_list_error, path,
+                 outcome == list_load::no_patterns ? msg_list_no_patterns : reason);
+    return false;
+  };
+  char reason[256] = "";
+  if (robots_apart) {
+    const list_load outcome = robot_list_load(RobotList, reason, sizeof reason);
+    if (outcome != list_load::loaded) return failed(RobotList, outcome, reason);
+  }
+  if (browsers_counted) {
+    const list_load outcome = browser_list_load(BrowserList, reason, sizeof reason);
+    if (outcome != list_load::loaded) return failed(BrowserList, outcome, reason);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -241,6 +268,8 @@ int main(int argc, char* argv[]) {
 
   // A format that cannot be read stops the run before anything is opened or written.
   if (!log_format_setup()) return 1;
+  // So does a robot or browser list that cannot be used.
+  if (!load_agent_lists()) return 1;
 
   if (stdin_count > 1) {
     std::fprintf(stderr, "%s\n", msg_stdin_twice);
@@ -296,6 +325,10 @@ int main(int argc, char* argv[]) {
 
   if (Incremental) {
     const int error = state_restore();
+    if (error == state_needs_robots) {
+      std::fprintf(stderr, "%s %s\n", msg_state_robots_off, IncrementalName);
+      return 1;
+    }
     // A refused state has already been put back to the start (reset_month_model).
     if (error != 0)
       console_error("%s %s (%d)\n", msg_restore_error, state_kept_name(), error);

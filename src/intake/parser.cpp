@@ -18,6 +18,7 @@
 #include "intake/line_warnings.h"
 #include "lang/catalogue.h"
 
+bool whole_agent_wanted = false;
 char line_buffer[line_size];
 char line_copy[line_size];
 LogRecord log_record;
@@ -348,6 +349,8 @@ int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
   start = pos;
   if (f.copy_field(rec.referrer, referrer_size - 1, pos)) cut(3, start);
 
+  const int agent_start = pos;
   f.copy_field(rec.agent, agent_size - 1, pos);  // a longer agent is cut silently
+  if (whole_agent_wanted) copy_whole_agent(line + agent_start, static_cast<size_t>(pos - agent_start), rec.agent_whole);
   return 1;
 }

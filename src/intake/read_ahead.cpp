@@ -40,9 +40,9 @@ enum chunk_state { chunk_free, chunk_filling, chunk_parsing, chunk_parsed, chunk
 
 // The record fields as a worker packs them, one after the other with their NULs, in
 // this order; the worst case of a line is every field at its size.
-constexpr int packed_fields = 6;  // host, date, request, referrer, agent, virtual host
+constexpr int packed_fields = 7;  // host, date, request, referrer, agent, virtual host, whole agent
 constexpr int packed_max = host_size + date_size + url_size + referrer_size + agent_size +
-                           vhost_size;
+                           vhost_size + agent_whole_size;
 
 // A chunk's room, sized for far more than the usual line needs: the ring lies on small
 // pages, so only what is written takes memory. Lines shorter than 32 bytes on average,
@@ -430,6 +430,7 @@ int pack_record(const LogRecord& rec, char* to, uint16_t (&length)[packed_fields
   pack(3, pack_field(rec.referrer, to + used));
   pack(4, pack_field(rec.agent, to + used));
   pack(5, pack_field(rec.vhost, to + used));
+  pack(6, pack_field(rec.agent_whole, to + used));
   return used;
 }
 
@@ -469,6 +470,8 @@ void unpack_record(const char* from, const uint16_t (&length)[packed_fields], Lo
   unpack_field(from, length[4], rec.agent);
   from += length[4] + 1;
   unpack_field(from, length[5], rec.vhost);
+  from += length[5] + 1;
+  unpack_field(from, length[6], rec.agent_whole);
 }
 
 // A worker's lines and their packed fields go to a small area of its own first, and

@@ -7,6 +7,9 @@
 #include "intake/record.h"
 
 #include <cstring>
+#include <string_view>
+
+#include <xxhash.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +24,7 @@
 #include "intake/parser.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
+#include "stats/agent_kinds.h"
 #include "stats/tallies.h"
 #include "stats/model.h"
 #include "base/nlist.h"
@@ -735,6 +739,8 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     prep.visitor = visitor_key(m.host.wide, m.agent.wide);
     prep.page = is_page(rec.url, rec.status);
   }
+  if (whole_agent_wanted)
+    prep.agent_hash = XXH3_64bits(rec.agent_whole, strnlen(rec.agent_whole, agent_whole_size - 1));
 }
 
 bool record_time_stamp(const char* date_text, char (&stamp)[15]) {
@@ -900,6 +906,37 @@ inline void count_visit(const LogRecord& rec, const record_prep& prep, const rec
     console_error("%s %s\n", msg_add_url_error, rec.url);
 }
 
+// The agent's classes. With Robots apart, a robot's request (its agent listed, or a
+// request for /robots.txt) is counted in its robot's row and nowhere else: true. With
+// Browsers yes, a person's request is counted in its browser and system families.
+inline bool count_agent_kind(const LogRecord& rec, const record_prep& prep, double bytes) {
+  const agent_kind k = agent_kind_of(prep.agent_hash, rec.agent_whole);
+  const std::string_view url(rec.url);
+  const bool page = is_page(rec.url, rec.status);
+  if (robots_apart) {
+    if (k.robot >= 0) {
+      count_robot(robot_row_of_pattern(k.robot), page, bytes, record_stamp);
+      return true;
+    }
+    if (url == "/robots.txt") {
+      const char* name = rec.agent_whole[0] != '\0' ? rec.agent_whole : "-";
+      count_robot(robot_row_named(name, "robots.txt", false), page, bytes, record_stamp);
+      return true;
+    }
+  }
+  if (k.browser >= 0) {
+    family_row& b = browser_rows[static_cast<size_t>(k.browser)];
+    b.hits++;
+    if (page) b.pages++;
+  }
+  if (k.system >= 0) {
+    family_row& o = system_rows[static_cast<size_t>(k.system)];
+    o.hits++;
+    if (page) o.pages++;
+  }
+  return false;
+}
+
 // Groups: the request once more under each matching group pattern.
 inline void count_groups(const LogRecord& rec, const record_prep& prep, uint32_t files,
                          double bytes, site_job* defer) {
@@ -960,6 +997,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
 
   const uint32_t files = rec.status == 200 ? 1 : 0;
   const double bytes = static_cast<double>(rec.bytes);
+  if (whole_agent_wanted && count_agent_kind(rec, prep, bytes)) return record_counted;
   count_record(rec, prep, t, files, bytes, defer);
   if (Visits && !prep.robot) count_visit(rec, prep, t);
   count_groups(rec, prep, files, bytes, defer);

@@ -43,6 +43,7 @@ struct record_prep {
   // A robot's request, left out of the visits. Set by the robot classification when
   // robots are counted apart; false otherwise.
   bool robot = false;
+  uint64_t agent_hash = 0;  // of the whole agent, when whole_agent_wanted
 };
 
 // The site adds of a counted record, when the caller has them made on another thread

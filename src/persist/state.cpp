@@ -27,6 +27,7 @@
 #include "lang/codes.h"
 #include "stats/tallies.h"
 #include "base/atomic_file.h"
+#include "stats/agent_kinds.h"
 #include "stats/model.h"
 #include "stats/positions.h"
 #include "stats/tables.h"
@@ -51,6 +52,14 @@ constexpr char visits_head[] = "# -visits- ";
 constexpr char visits_end[] = "# End Of Table - visits\n";
 constexpr char entries_head[] = "# -entry pages- ";
 constexpr char entries_end[] = "# End Of Table - entry pages\n";
+constexpr char robots_head[] = "# -robots- ";
+constexpr char robots_end[] = "# End Of Table - robots\n";
+constexpr char browsers_head[] = "# -browsers- ";
+constexpr char browsers_end[] = "# End Of Table - browsers\n";
+constexpr char systems_head[] = "# -systems- ";
+constexpr char systems_end[] = "# End Of Table - systems\n";
+// The most rows an agent section may hold.
+constexpr uint64_t agent_row_limit = 1u << 24;
 
 // Error numbers of the restore, one per step.
 enum restore_error {
@@ -68,6 +77,8 @@ enum restore_error {
   err_agents = 12,
   err_positions = 13,
   err_visits = 14,
+  err_robots = 15,
+  err_families = 16,
 };
 
 template <size_t N>
@@ -128,6 +139,38 @@ bool write_visits(FILE* out) {
       }))
     return false;
   return put(out, entries_end);
+}
+
+// The robots counted apart (with Robots apart) and the browser and system families
+// (with Browsers yes) of the month, rows with hits only: each a name line, then its
+// numbers (a robot: AI mark, hits, pages, bytes, last time or "-", kind).
+template <typename Row, typename Numbers>
+bool write_rows(FILE* out, const char* head, const char* end, const std::vector<Row>& rows,
+                Numbers numbers) {
+  uint64_t count = 0;
+  for (const Row& r : rows) count += r.hits != 0 ? 1 : 0;
+  if (std::fprintf(out, "%s%llu\n", head, ull(count)) < 0) return false;
+  for (const Row& r : rows) {
+    if (r.hits == 0) continue;
+    if (std::fprintf(out, "%s\n", r.name) < 0 || !numbers(r)) return false;
+  }
+  return put(out, end);
+}
+
+bool write_agent_rows(FILE* out) {
+  if (robots_apart &&
+      !write_rows(out, robots_head, robots_end, robot_rows, [out](const robot_row& r) {
+        return std::fprintf(out, "%d %llu %llu %.0f %s %s\n", r.ai ? 1 : 0, ull(r.hits), ull(r.pages),
+                            r.bytes, r.last[0] != '\0' ? r.last : "-",
+                            r.kind[0] != '\0' ? r.kind : "-") >= 0;
+      }))
+    return false;
+  if (!browsers_counted) return true;
+  const auto family = [out](const family_row& r) {
+    return std::fprintf(out, "%llu %llu\n", ull(r.hits), ull(r.pages)) >= 0;
+  };
+  return write_rows(out, browsers_head, browsers_end, browser_rows, family) &&
+         write_rows(out, systems_head, systems_end, system_rows, family);
 }
 
 bool write_state(FILE* out) {
@@ -199,7 +242,8 @@ bool write_state(FILE* out) {
       return false;
   }
   if (!put(out, positions_end)) return false;
-  return !Visits || write_visits(out);
+  if (Visits && !write_visits(out)) return false;
+  return write_agent_rows(out);
 }
 
 // ---------------------------------------------------------------------------------
@@ -513,6 +557,97 @@ bool read_position(const char* line, log_position& entry) {
   return true;
 }
 
+// The count of an agent section's head line (at most agent_row_limit), or false.
+template <size_t N>
+bool section_count(const char* line, const char (&head)[N], uint64_t& count) {
+  if (!starts_with(line, head)) return false;
+  const char* p = line + N - 1;
+  return whole_number(p, agent_row_limit, count) && std::strcmp(p, "\n") == 0;
+}
+
+// A robot's numbers line: AI mark, hits, pages, bytes, last time ("-" or 14 digits), kind.
+bool read_robot_numbers(char* line, robot_row& r, char (&kind)[robot_kind_size]) {
+  number_reader nums{line};
+  int ai = 0;
+  double bytes = 0;
+  if (!nums.next_int(ai) || (ai != 0 && ai != 1) || !nums.next_counter(r.hits) ||
+      !nums.next_counter(r.pages) || !nums.next_bytes(bytes) || bytes < 0)
+    return false;
+  r.ai = ai == 1;
+  r.bytes = bytes;
+  char last[16];
+  char kind_text[robot_kind_size];
+  int used = 0;
+  if (std::sscanf(nums.p, " %15s %23s%n", last, kind_text, &used) != 2 || nums.p[used] != '\0')
+    return false;
+  if (std::strcmp(last, "-") == 0) {
+    r.last[0] = '\0';
+  } else {
+    if (std::strlen(last) != 14) return false;
+    for (int i = 0; i < 14; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(last[i]))) return false;
+    std::memcpy(r.last, last, sizeof r.last);
+  }
+  std::snprintf(kind, sizeof kind, "%s", std::strcmp(kind_text, "-") == 0 ? "" : kind_text);
+  return true;
+}
+
+// The sections of the robots and of the families, each optional, line holding the head
+// of the first, then the end of the file. A robots section without Robots apart refuses the state
+// as it stands (state_needs_robots); families without Browsers yes are passed over.
+int read_agent_rows(FILE* in, char* line) {
+  uint64_t count = 0;
+  if (starts_with(line, robots_head)) {
+    if (!section_count(line, robots_head, count)) return err_robots;
+    if (!robots_apart) return state_needs_robots;
+    for (uint64_t i = 0; i < count; ++i) {
+      char numbers[line_size];
+      if (!next_line(in, line) || !next_line(in, numbers)) return err_robots;
+      strip_line_end(line);
+      strip_line_end(numbers);
+      robot_row r;
+      char kind[robot_kind_size];
+      if (line[0] == '\0' || !read_robot_numbers(numbers, r, kind)) return err_robots;
+      const int row = robot_row_named(line, kind, r.ai);
+      if (row < 0) return err_robots;
+      robot_row& kept = robot_rows[static_cast<size_t>(row)];
+      kept.hits += r.hits;
+      kept.pages += r.pages;
+      kept.bytes += r.bytes;
+      if (std::strcmp(r.last, kept.last) > 0) std::memcpy(kept.last, r.last, sizeof kept.last);
+    }
+    if (!next_line(in, line) || std::strcmp(line, robots_end) != 0) return err_robots;
+    if (!next_line(in, line)) return 0;
+  }
+  const auto families = [in, line, &count](const char* end, int (*row_named)(std::string_view),
+                                           std::vector<family_row>& rows) {
+    for (uint64_t i = 0; i < count; ++i) {
+      char numbers[line_size];
+      if (!next_line(in, line) || !next_line(in, numbers)) return false;
+      strip_line_end(line);
+      strip_line_end(numbers);
+      number_reader nums{numbers};
+      uint64_t hits = 0, pages = 0;
+      if (line[0] == '\0' || !nums.next_counter(hits) || !nums.next_counter(pages) || !nums.at_end())
+        return false;
+      if (!browsers_counted) continue;
+      const int row = row_named(line);
+      if (row < 0) return false;
+      rows[static_cast<size_t>(row)].hits += hits;
+      rows[static_cast<size_t>(row)].pages += pages;
+    }
+    return next_line(in, line) && std::strcmp(line, end) == 0;
+  };
+  if (!section_count(line, browsers_head, count) ||
+      !families(browsers_end, browser_row_named, browser_rows))
+    return err_families;
+  if (!next_line(in, line) || !section_count(line, systems_head, count) ||
+      !families(systems_end, system_row_named, system_rows))
+    return err_families;
+  if (next_line(in, line)) return err_families;
+  return 0;
+}
+
 // After the agents: the end of a file of the older layout, or the positions section,
 // whose head gives the count of its lines (at most position_limit), each an entry,
 // then its end line and the end of the file.
@@ -556,12 +691,10 @@ bool read_visitor(const char* line, visitor_slot& v) {
   return true;
 }
 
-// After the positions: the end of the file, or the visits section (its head gives the
-// count of visitor lines) and the entry pages, then the end of the file. Read also by a
-// run without Visits, which drops them with a warning.
+// After the positions, line holding its head: the visits section (its head gives the
+// count of visitor lines) and the entry pages. Read also by a run without Visits,
+// which drops them with a warning.
 int read_visits(FILE* in, char* line, char* numbers) {
-  if (!next_line(in, line)) return 0;
-  if (!starts_with(line, visits_head)) return err_visits;
   const char* p = line + sizeof visits_head - 1;
   uint64_t count = 0;
   if (!whole_number(p, stored_count_limit, count) || std::strcmp(p, "\n") != 0) return err_visits;
@@ -589,7 +722,6 @@ int read_visits(FILE* in, char* line, char* numbers) {
                                           console_error("%s %s\n", msg_add_url_error, name);
                                       });
   if (error != 0) return error;
-  if (next_line(in, line)) return err_visits;
   if (!Visits) {
     console_error("%s %s\n", msg_state_visits_dropped, IncrementalName);
     visits_clear();
@@ -635,7 +767,16 @@ int restore_from(FILE* in) {
   if (error != 0) return error;
   error = read_positions(in, line);
   if (error != 0) return error;
-  return read_visits(in, line, numbers);
+  // After the positions: the end of the file, or the visits, then the robots and the
+  // families; any other text is no visits section.
+  if (!next_line(in, line)) return 0;
+  if (starts_with(line, visits_head)) {
+    error = read_visits(in, line, numbers);
+    if (error != 0) return error;
+    if (!next_line(in, line)) return 0;
+  }
+  if (!starts_with(line, robots_head) && !starts_with(line, browsers_head)) return err_visits;
+  return read_agent_rows(in, line);
 }
 
 }  // namespace
@@ -706,6 +847,12 @@ int state_restore() {
   console_info("%s %s\n", msg_reading_run_data, IncrementalName);
 
   int error = restore_from(file.get());
+  if (error == state_needs_robots) {
+    // Not damaged: kept as it is for a run with Robots apart.
+    reset_month_model();
+    positions_clear();
+    return error;
+  }
   if (error != 0) {
     reset_month_model();
     positions_clear();

@@ -21,6 +21,10 @@ int state_save();
 // section, 14 a damaged visits section. A visits section restored by a run without Visits is dropped, with a
 // warning naming the file; a file without one restores with no visitors.
 int state_restore();
+// What state_restore gives for a state that holds robots counted apart when this run
+// does not count them apart (Robots apart is off): nothing restored, the file left as
+// it is; the caller ends the run.
+constexpr int state_needs_robots = 100;
 
 // Where the state file that state_restore refused lies: its .damaged name, or
 // IncrementalName while it could not be moved.

@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
+#include "report/agent_tables.h"
 #include "report/countries.h"
 #include "report/frame.h"
 #include "report/top_tables.h"
@@ -88,6 +89,8 @@ int write_month_page(const month_summary& s) {
   if (TopReferrers != 0) write_top_refs(s);
   if (TopAgents != 0) write_top_agents(s);
   if (TopCountries != 0) write_top_countries(s);
+  write_robot_table(s);
+  write_family_tables(s);
 
   write_page_foot();
   return page.finish() ? 0 : 1;
@@ -109,6 +112,7 @@ void write_page_menu(const month_summary& s) {
     std::fprintf(report_file, "<A HREF=\"#TOPAGENTS\">[%s]</A>\n", msg_menu_agents);
   if (TopCountries != 0)
     std::fprintf(report_file, "<A HREF=\"#TOPCTRYS\">[%s]</A>\n", msg_menu_countries);
+  write_agent_menu(s);
   std::fprintf(report_file, "</SMALL>\n<P>\n");
 }
 
@@ -131,6 +135,7 @@ void write_month_summary(const month_summary& s) {
   count_row(msg_unique_urls, s.urls);
   if (s.refs != 0) count_row(msg_unique_refs, s.refs);
   if (s.agents != 0) count_row(msg_unique_agents, s.agents);
+  write_robot_summary_line(s);
   write_spacer();
   if (s.visits) write_visit_rows(s);
 

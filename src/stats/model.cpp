@@ -5,6 +5,8 @@
 #include "stats/model.h"
 #include "stats/visits.h"
 
+#include "stats/agent_kinds.h"
+
 #include <cstring>
 
 #include "base/settings.h"
@@ -97,6 +99,7 @@ void clear_month_data() {
   empty_all_tables();
   visits_clear();
   empty_top(top_countries, TopCountries);
+  clear_agent_rows();
 }
 
 void reset_month_model() {

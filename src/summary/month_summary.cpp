@@ -192,6 +192,7 @@ void select_countries(month_summary& s) {
 const month_summary& build_month_summary() {
   month_summary& s = summary;
   copy_figures(s);
+  build_agent_summary(s.kinds);
   // The sums start from zero, so that a second summary of the same month (a test's)
   // sums the sites once.
   for (country_entry& entry : country_table) {

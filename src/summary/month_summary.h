@@ -11,6 +11,7 @@
 
 #include "stats/table_walk.h"
 #include "stats/tables.h"
+#include "summary/agent_summary.h"
 #include "stats/tallies.h"
 
 // A ranked list: descending hits, equal hits by the tie rule of its table
@@ -95,6 +96,10 @@ struct month_summary {
   ranked_list<unode> top_entry_pages;
   const unode_table* entry_page_entries = nullptr;  // every entry page (visit_listed)
   uint32_t visit_timeout = 0;                       // minutes, as the visits used it
+
+  // The robots counted apart and the browser and system families (each part only when
+  // its keyword is on).
+  agent_summary kinds;
 };
 
 // Calls visit(entry) for every entry of a summary's table that is not hidden, groups

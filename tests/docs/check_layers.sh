@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks that the includes of src/ flow one way, from the driver down to the ground:
-#   driver > report > summary > intake, persist, charts > stats > base > lang
+#   driver > report > summary > intake, persist, charts > stats > agents > base > lang
 # A unit may include its own folder and any lower layer; units of one layer (intake,
 # persist, charts) do not include each other. report/ (the views) includes nothing that
 # writes the statistics: neither stats/model.h nor persist/. Also fails on an include
@@ -14,11 +14,12 @@ rank() {
   case "$1" in
     lang) echo 0 ;;
     base) echo 1 ;;
-    stats) echo 2 ;;
-    intake|persist|charts) echo 3 ;;
-    summary) echo 4 ;;
-    report) echo 5 ;;
-    driver) echo 6 ;;
+    agents) echo 2 ;;
+    stats) echo 3 ;;
+    intake|persist|charts) echo 4 ;;
+    summary) echo 5 ;;
+    report) echo 6 ;;
+    driver) echo 7 ;;
     *) echo 99 ;;
   esac
 }

@@ -10,6 +10,7 @@
 
 #include "lang/catalogue.h"
 #include "persist/persist_fixture.h"
+#include "stats/agent_kinds.h"
 #include "stats/positions.h"
 #include "stats/visits.h"
 
@@ -942,6 +943,75 @@ TEST_F(VisitsStateTest, DroppedByARunWithoutVisits) {
   EXPECT_EQ(total_visitors, 0u);
   EXPECT_EQ(visitor_slots.used, 0u);
   EXPECT_EQ(entry_count(entry_table), 0u);
+
+// The robots counted apart and the families: kept with their numbers, names with
+// blanks included; a section that does not read whole refuses the state.
+TEST_F(StateTest, RobotAndFamilyRowsRoundTripAndDamagedOnesAreRefused) {
+  robots_apart = true;
+  browsers_counted = true;
+  populate_full_month();
+  const char stamp[15] = "20240302121000";
+  count_robot(robot_row_named("Googlebot", "search-engine", false), true, 4096, stamp);
+  count_robot(robot_row_named("Mozilla/5.0 (odd one)", "robots.txt", false), false, 100, stamp);
+  const int ai = robot_row_named("GPTBot", "ai-crawler", true);
+  count_robot(ai, true, 5120, stamp);
+  count_robot(ai, false, 10, "20240301090000");
+  browser_rows[static_cast<size_t>(browser_row_named("Chrome Mobile"))].hits = 5;
+  system_rows[static_cast<size_t>(system_row_named("Mac OS X"))].pages = 2;
+  system_rows[static_cast<size_t>(system_row_named("Mac OS X"))].hits = 3;
+  browser_row_named("Unseen");  // no hits: not kept
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> valid = file_lines("tallyvane.current");
+
+  reset_store();
+  reset_agent_kinds();
+  ASSERT_EQ(state_restore(), 0);
+  ASSERT_EQ(robot_rows.size(), 3u);
+  const robot_row& g = robot_rows[static_cast<size_t>(robot_row_named("GPTBot", "", false))];
+  EXPECT_TRUE(g.ai);
+  EXPECT_STREQ(g.kind, "ai-crawler");
+  EXPECT_EQ(g.hits, 2u);
+  EXPECT_EQ(g.pages, 1u);
+  EXPECT_EQ(g.bytes, 5130);
+  EXPECT_STREQ(g.last, "20240302121000");
+  EXPECT_EQ(robot_rows[static_cast<size_t>(robot_row_named("Mozilla/5.0 (odd one)", "", false))].hits, 1u);
+  ASSERT_EQ(browser_rows.size(), 1u);
+  EXPECT_STREQ(browser_rows[0].name, "Chrome Mobile");
+  EXPECT_EQ(browser_rows[0].hits, 5u);
+  ASSERT_EQ(system_rows.size(), 1u);
+  EXPECT_EQ(system_rows[0].pages, 2u);
+
+  const int robots = find_line(valid, "# -robots- ");
+  const int browsers = find_line(valid, "# -browsers- ");
+  struct {
+    const char* what;
+    int line;
+    const char* text;
+    int error;
+  } const cases[] = {
+      {"robot count beyond the rows", robots, "# -robots- 4\n", 15},
+      {"robot count with text", robots, "# -robots- 3 x\n", 15},
+      {"AI mark 2", robots + 2, "2 1 1 4096 20240302121000 search-engine\n", 15},
+      {"short time", robots + 2, "0 1 1 4096 2024030212100 search-engine\n", 15},
+      {"no kind", robots + 2, "0 1 1 4096 20240302121000\n", 15},
+      {"negative bytes", robots + 2, "0 1 1 -4 20240302121000 search-engine\n", 15},
+      {"empty name", robots + 1, "\n", 15},
+      {"family count off", browsers, "# -browsers- 2\n", 16},
+      {"family text", browsers + 2, "5 0 x\n", 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = valid;
+    lines[static_cast<size_t>(c.line)] = c.text;
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    reset_agent_kinds();
+    EXPECT_EQ(state_restore(), c.error);
+    EXPECT_EQ(total_hits, 0u);
+  }
+  robots_apart = false;
+  browsers_counted = false;
+  reset_agent_kinds();
 }
 
 }  // namespace
