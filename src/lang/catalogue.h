@@ -190,7 +190,6 @@ extern const char msg_menu_browsers[];
 extern const char msg_robot_hits[];
 extern const char msg_robots_counted[];
 extern const char msg_robots_title[];
-extern const char msg_pages[];
 extern const char msg_last_visit[];
 extern const char msg_robot_kind[];
 extern const char msg_robot[];

@@ -136,7 +136,7 @@ TEST(DriverAgents, IncrementalSlicesEqualOneRun) {
   run_dir one, sliced;
   for (const run_dir* d : {&one, &sliced}) {
     put_lists(*d);
-    d->put("t.conf", conf("Robots apart\nBrowsers yes\n"));
+    d->put("t.conf", conf("Robots apart\nBrowsers yes\nVisits yes\n"));
   }
   one.put("all.log", log);
   ASSERT_EQ(one.run(TALLYVANE_EN, {"-q", "-p", "-c", "t.conf", "all.log"}).status, 0);

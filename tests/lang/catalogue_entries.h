@@ -180,7 +180,6 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_robot_hits", msg_robot_hits},
     {"msg_robots_counted", msg_robots_counted},
     {"msg_robots_title", msg_robots_title},
-    {"msg_pages", msg_pages},
     {"msg_last_visit", msg_last_visit},
     {"msg_robot_kind", msg_robot_kind},
     {"msg_robot", msg_robot},

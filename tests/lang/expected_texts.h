@@ -179,7 +179,6 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_robot_hits", "Hits by robots (not counted above)", "Anfragen von Robotern (oben nicht gez\xe4hlt)"},
     {"msg_robots_counted", "robots", "Roboter"},
     {"msg_robots_title", "Robots", "Roboter"},
-    {"msg_pages", "Pages", "Seiten"},
     {"msg_last_visit", "Last visit", "Letzter Besuch"},
     {"msg_robot_kind", "Kind", "Art"},
     {"msg_robot", "Robot", "Roboter"},

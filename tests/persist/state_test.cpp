@@ -943,6 +943,7 @@ TEST_F(VisitsStateTest, DroppedByARunWithoutVisits) {
   EXPECT_EQ(total_visitors, 0u);
   EXPECT_EQ(visitor_slots.used, 0u);
   EXPECT_EQ(entry_count(entry_table), 0u);
+}
 
 // The robots counted apart and the families: kept with their numbers, names with
 // blanks included; a section that does not read whole refuses the state.

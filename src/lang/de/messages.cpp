@@ -206,7 +206,6 @@ const char msg_menu_browsers[] = "Browser";
 const char msg_robot_hits[] = "Anfragen von Robotern (oben nicht gez\xe4hlt)";
 const char msg_robots_counted[] = "Roboter";
 const char msg_robots_title[] = "Roboter";
-const char msg_pages[] = "Seiten";
 const char msg_last_visit[] = "Letzter Besuch";
 const char msg_robot_kind[] = "Art";
 const char msg_robot[] = "Roboter";

@@ -206,7 +206,6 @@ const char msg_menu_browsers[] = "Browsers";
 const char msg_robot_hits[] = "Hits by robots (not counted above)";
 const char msg_robots_counted[] = "robots";
 const char msg_robots_title[] = "Robots";
-const char msg_pages[] = "Pages";
 const char msg_last_visit[] = "Last visit";
 const char msg_robot_kind[] = "Kind";
 const char msg_robot[] = "Robot";
