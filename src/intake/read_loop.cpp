@@ -207,7 +207,9 @@ read_counts read_lines_ahead(const Watch& watch) {
     watch.parsed(line->rec);
     if (line->notes.truncated != 0) print_parse_notes(line->notes, line->line);
     if (!line->shaped) {
-      if (line->header) {
+      // A worker knows only that the line opens the text it was given; a log continued
+      // at its place has its header, if any, before that.
+      if (line->header && line_place.line == 1) {
         ++counts.ignored;
         console_info("%s\n", msg_header_record);
       } else {

@@ -198,6 +198,26 @@ TEST(PersistPositions, LinesAreNumberedOnAcrossRuns) {
   }
 }
 
+// Only a log's own first line can be its header: a continued log's first line read is
+// a bad record like any other there, on both read paths.
+TEST(PersistPositions, TheFirstLineAfterThePlaceIsNoHeader) {
+  for (const char* workers : {"0", "2"}) {
+    SCOPED_TRACE(std::string("workers ") + workers);
+    ::setenv("TALLYVANE_WORKERS", workers, 1);
+    temp_dir dir;
+    std::string text = l(1, 10, 0, 1);
+    write_file(dir / "access.log", text);
+    ASSERT_EQ(run_in(dir, {"access.log"}).status, 0);
+    text += "format=common\n" + l(2, 10, 0, 2);
+    write_file(dir / "access.log", text);
+    const run_result r = run_program(dir.path, {"-p", "access.log"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("(access.log, line 2)"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("2 records (1 bad)"), std::string::npos) << r.out;
+    ::unsetenv("TALLYVANE_WORKERS");
+  }
+}
+
 // A state of the layout before positions restores as it did: the run skips by the time
 // of the last record, and the state it writes carries positions.
 TEST(PersistPositions, AStateWithoutPositionsResumesByTime) {
