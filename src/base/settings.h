@@ -57,7 +57,8 @@ constexpr int output_csv = 4;
   X(int, MangleAgents, 0)                                                        \
   X(int, ReorderSeconds, 0) /* lines up to this late are put back in time order */ \
   X(int, OutputFormats, output_html) /* output_html, output_json, output_csv */ \
-  X(int, VisitTimeout, 30) /* minutes: a longer gap starts a new visit */
+  X(int, VisitTimeout, 30) /* minutes: a longer gap starts a new visit */ \
+  X(int, AnonymizeSites, 0) /* sites masked to their network or domain */
 
 #define TALLYVANE_DECLARE_SETTING(type, name, value) extern type name;
 TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DECLARE_SETTING)

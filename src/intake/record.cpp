@@ -31,6 +31,7 @@
 #include "intake/url.h"
 #include "stats/tables.h"
 #include "stats/visits.h"
+#include "stats/site_mask.h"
 
 int good_date_seen = 0;
 char record_stamp[15] = "";
@@ -650,6 +651,7 @@ struct prepare_memo {
   remembered_name<referrer_size> referrer;
   remembered_name<agent_size> agent;
   int agent_level = 0;
+  int host_masked = 0;  // the AnonymizeSites setting the host was remembered under
 };
 
 thread_local prepare_memo memo;
@@ -701,10 +703,20 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
   }
 
   prepare_memo& m = memo;
+  if (m.host_masked != AnonymizeSites) {
+    m.host.raw_length = -1;
+    m.host_masked = AnonymizeSites;
+  }
   if (!recall(m.host, rec.host, prep.host_key)) {
-    const size_t length = remember_raw(m.host, rec.host);
+    size_t length = remember_raw(m.host, rec.host);
     const uint32_t hash = lower_hashing_in_field(rec.host, length, rec.host + host_size);
-    prep.host_key = hnode_key(rec.host, length, hash);
+    if (AnonymizeSites != 0) {
+      // Masked before its key is made, so that only the masked name reaches a table.
+      length = mask_site(rec.host, length, host_size);
+      prep.host_key = hnode_key(rec.host, length);
+    } else {
+      prep.host_key = hnode_key(rec.host, length, hash);
+    }
     remember_text(m.host, rec.host, length, prep.host_key);
   }
 

@@ -23,6 +23,7 @@
 #include "base/input_file.h"
 #include "base/numbers.h"
 #include "base/settings.h"
+#include "stats/site_mask.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
 #include "stats/tallies.h"
@@ -202,10 +203,14 @@ bool write_state(FILE* out) {
     if (std::fprintf(out, "%llu\n", ull(response_table[r].count)) < 0) return false;
   }
 
-  if (!write_sites(out, site_table, "# -sites- (monthly)\n",
+  // Masked names are marked in their heads, so that a restore does not mask them again
+  // (a host name would lose one more label).
+  if (!write_sites(out, site_table,
+                   AnonymizeSites != 0 ? "# -sites- (monthly, masked)\n" : "# -sites- (monthly)\n",
                    "# End Of Table - sites (monthly)\n"))
     return false;
-  if (!write_sites(out, day_site_table, "# -sites- (daily)\n",
+  if (!write_sites(out, day_site_table,
+                   AnonymizeSites != 0 ? "# -sites- (daily, masked)\n" : "# -sites- (daily)\n",
                    "# End Of Table - sites (daily)\n"))
     return false;
 
@@ -436,11 +441,21 @@ bool split_site_line(char* line, site_record& rec) {
 int read_site_section(FILE* in, char* line, hnode_table& table, const char* add_error,
                       int error) {
   if (!next_line(in, line) || !starts_with(line, sites_head)) return error;
+  const bool mask = AnonymizeSites != 0 && std::strstr(line, ", masked)") == nullptr;
   while (next_line(in, line)) {
     if (starts_with(line, table_end)) return 0;
     strip_line_end(line);
     site_record rec{};
     if (!split_site_line(line, rec)) return error;
+    // A state saved without AnonymizeSites holds whole names: they are masked as they
+    // come in, so that none of them is written again.
+    char masked[hnode_name_limit + 1 > 48 ? hnode_name_limit + 1 : 48];
+    if (mask && rec.flag == flag_plain) {
+      const size_t length = std::strlen(rec.name);
+      std::memcpy(masked, rec.name, length + 1);
+      mask_site(masked, length, sizeof masked);
+      rec.name = masked;
+    }
     if (hnode_add(rec.name, rec.flag, rec.count, rec.files, rec.bytes, discard_count,
                   table) != 0)
       console_error("%s %s\n", add_error, rec.name);

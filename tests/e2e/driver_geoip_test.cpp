@@ -69,14 +69,18 @@ TEST(DriverGeoIP, AddressesAndHostNamesShareTheCountryRowsInBothEditions) {
       {TALLYVANE_DE, {"3 Deutschland", "2 England", "1 Unbekannte Adressen", "1 Frankreich", "1 Japan"}},
   };
   for (const Case& c : cases) {
-    run_dir dir;
-    dir.put("access.log", sample_log());
-    dir.put("country.mmdb", sample_database());
-    dir.put("tallyvane.conf", "GeoIPDatabase country.mmdb\n");
-    const run_result r = dir.run(c.program, {"-q", "access.log"});
-    EXPECT_EQ(r.status, 0) << c.program;
-    EXPECT_EQ(r.err, "") << c.program;
-    EXPECT_EQ(country_rows(dir.get("usage_0324.html")), c.rows) << c.program;
+    // Masked sites (AnonymizeSites) keep their countries: the networks of the database
+    // are /24 and /48 ones, and host names keep their top-level domain.
+    for (const char* masked : {"", "AnonymizeSites yes\n"}) {
+      run_dir dir;
+      dir.put("access.log", sample_log());
+      dir.put("country.mmdb", sample_database());
+      dir.put("tallyvane.conf", std::string("GeoIPDatabase country.mmdb\n") + masked);
+      const run_result r = dir.run(c.program, {"-q", "access.log"});
+      EXPECT_EQ(r.status, 0) << c.program << masked;
+      EXPECT_EQ(r.err, "") << c.program << masked;
+      EXPECT_EQ(country_rows(dir.get("usage_0324.html")), c.rows) << c.program << masked;
+    }
   }
 }
 

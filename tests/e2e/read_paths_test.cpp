@@ -3,7 +3,8 @@
 // or parsed ahead on worker threads, with the site adds on the site thread or, when a
 // site group is longer than a site name, on the main thread; with lines so short that
 // the main thread parses some of them; with the format reader filling the virtual
-// host that a VirtualHost rule selects by; and with lines held back for ReorderSeconds.
+// host that a VirtualHost rule selects by; with lines held back for ReorderSeconds; and
+// with the sites masked (AnonymizeSites), which the workers do.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,6 +144,9 @@ TEST(ReadPaths, ThreadedAndLineByLineRunsAreIdentical) {
       {"lines held back, site adds on the main thread", plain,
        std::string(rules) + long_group + "ReorderSeconds 60\n"},
       {"lines held back, runs of empty lines", sparse, std::string(rules) + "ReorderSeconds 60\n"},
+      {"sites masked", plain, std::string(rules) + "AnonymizeSites yes\n"},
+      {"sites masked, lines held back", plain,
+       std::string(rules) + "AnonymizeSites yes\nReorderSeconds 60\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
