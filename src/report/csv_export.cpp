@@ -61,6 +61,15 @@ struct csv_row {
     const int n = std::snprintf(number, sizeof number, "%04d-%02d-%02d", year, month, day);
     for (int k = 0; k < n && k < static_cast<int>(sizeof number) - 1; ++k) put(number[k]);
   }
+  // A 14-digit stamp (yyyymmddhhmmss) as an ISO 8601 time; an empty field otherwise.
+  void stamp(const char (&value)[15]) {
+    for (int i = 0; i < 14; ++i)
+      if (value[i] < '0' || value[i] > '9') return;
+    char number[24];
+    const int n = std::snprintf(number, sizeof number, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s", value,
+                                value + 4, value + 6, value + 8, value + 10, value + 12);
+    for (int k = 0; k < n && k < static_cast<int>(sizeof number) - 1; ++k) put(number[k]);
+  }
   void group(int flag) { put(flag == flag_group ? '1' : '0'); }
   void comma() { put(','); }
   // Ends the row with CR LF and writes it.
@@ -159,6 +168,29 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
       else
         for (int i = 0; i < s.top_entry_pages.count; ++i) entry(s.top_entry_pages.entries[i]);
     });
+  }
+  if (s.kinds.robots_apart) {
+    failed |= write_table_file(s, failures, "robots", "name,kind,ai_crawler,hits,pages,bytes,last_visit",
+                               [&s](csv_row& row) {
+      for (const robot_row* r : s.kinds.robots) {
+        row.text_field(r->name), row.comma(), row.text_field(r->kind), row.comma();
+        row.put(r->ai ? '1' : '0'), row.comma(), row.count(r->hits), row.comma();
+        row.count(r->pages), row.comma(), row.amount(r->bytes), row.comma();
+        row.stamp(r->last), row.end();
+      }
+    });
+  }
+  if (s.kinds.browsers) {
+    const auto families = [&s, &failures](const char* table, const std::vector<const family_row*>& rows) {
+      return write_table_file(s, failures, table, "name,hits,pages", [&rows](csv_row& row) {
+        for (const family_row* r : rows) {
+          row.text_field(r->name), row.comma(), row.count(r->hits), row.comma(), row.count(r->pages);
+          row.end();
+        }
+      });
+    };
+    failed |= families("browsers", s.kinds.browser_families);
+    failed |= families("systems", s.kinds.system_families);
   }
   failed |= write_table_file(s, failures, "codes", "code,text,hits", [&s](csv_row& row) {
     for (int i = 0; i < response_count; ++i) {

@@ -187,6 +187,65 @@ void write_countries(json_out& o, const month_summary& s) {
   o.w.EndObject();
 }
 
+// A 14-digit stamp (yyyymmddhhmmss) as an ISO 8601 time; null when it has no such form.
+void write_stamp(json_out& o, const char (&stamp)[15]) {
+  bool digits = true;
+  for (int i = 0; i < 14; ++i) digits = digits && stamp[i] >= '0' && stamp[i] <= '9';
+  if (!digits) {
+    o.w.Null();
+    return;
+  }
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s", stamp, stamp + 4,
+                              stamp + 6, stamp + 8, stamp + 10, stamp + 12);
+  o.w.String(text, static_cast<rapidjson::SizeType>(n));
+}
+
+// With Robots apart: the robots' sums and every robot with hits, most hits first.
+void write_robots(json_out& o, const month_summary& s) {
+  const robot_totals& t = s.kinds.robot_sums;
+  o.key("robots");
+  o.w.StartObject();
+  o.key("hits"), o.count(t.hits);
+  o.key("pages"), o.count(t.pages);
+  o.key("bytes"), o.amount(t.bytes);
+  o.key("distinct"), o.count(t.robots);
+  o.key("entries");
+  o.w.StartArray();
+  for (const robot_row* r : s.kinds.robots) {
+    o.w.StartObject();
+    o.key("name"), o.text(r->name);
+    o.key("kind"), o.text(r->kind);
+    o.key("ai_crawler"), o.w.Bool(r->ai);
+    o.key("hits"), o.count(r->hits);
+    o.key("pages"), o.count(r->pages);
+    o.key("bytes"), o.amount(r->bytes);
+    o.key("last_visit"), write_stamp(o, r->last);
+    o.w.EndObject();
+  }
+  o.w.EndArray();
+  o.w.EndObject();
+}
+
+// With Browsers yes: the browser and system families, most hits first.
+template <size_t n>
+void write_families(json_out& o, const char (&name)[n], const std::vector<const family_row*>& rows) {
+  o.key(name);
+  o.w.StartObject();
+  o.key("distinct"), o.count(rows.size());
+  o.key("entries");
+  o.w.StartArray();
+  for (const family_row* r : rows) {
+    o.w.StartObject();
+    o.key("name"), o.text(r->name);
+    o.key("hits"), o.count(r->hits);
+    o.key("pages"), o.count(r->pages);
+    o.w.EndObject();
+  }
+  o.w.EndArray();
+  o.w.EndObject();
+}
+
 void write_head(json_out& o, const char* kind) {
   o.key("tallyvane_export"), o.w.Int(export_version);
   o.key("kind"), o.w.String(kind);
@@ -295,6 +354,11 @@ int write_month_json(const month_summary& s, export_failures& failures) {
     write_list(o, "agents", s.agents, s.top_agents, s.agent_entries);
     write_countries(o, s);
     if (s.visits) write_visits(o, s);
+    if (s.kinds.robots_apart) write_robots(o, s);
+    if (s.kinds.browsers) {
+      write_families(o, "browsers", s.kinds.browser_families);
+      write_families(o, "systems", s.kinds.system_families);
+    }
     o.w.EndObject();
   });
 }

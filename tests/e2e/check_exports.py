@@ -74,6 +74,15 @@ def check_csv(out, stem, month):
     lists = {"sites": ["name", "hits", "files", "bytes"], "urls": ["name", "hits", "bytes"],
              "referrers": ["name", "hits"], "agents": ["name", "hits"],
              "countries": ["code", "name", "hits", "files", "bytes"]}
+    if "robots" in month:
+        lists["robots"] = ["name", "kind", "hits", "pages", "bytes", "last_visit"]
+        if sum(r["hits"] for r in month["robots"]["entries"]) != month["robots"]["hits"]:
+            fail("%s.json: the robots' hits do not add up to their sum" % stem)
+    for families in ("browsers", "systems"):
+        if families in month:
+            lists[families] = ["name", "hits", "pages"]
+            if sum(r["hits"] for r in month[families]["entries"]) != total:
+                fail("%s.json: the %s' hits do not add up to the month's" % (stem, families))
     for table, columns in lists.items():
         rows = sqlite(os.path.join(out, "%s_%s.csv" % (stem, table)), "SELECT * FROM t")
         entries = month[table]["entries"]

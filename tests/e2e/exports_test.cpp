@@ -211,6 +211,31 @@ TEST(Exports, VisitsInEveryOutput) {
   }
 }
 
+// Robots apart and Browsers yes on small lists: the robots and both family tables in the
+// JSON (valid against the schema) and the CSV, agreeing with each other.
+TEST(Exports, RobotsAndFamiliesInEveryOutput) {
+  run_dir dir;
+  dir.put("access.log", data_file("driver_access.log"));
+  dir.put("robots.json", R"([{"pattern": "[Bb]ot", "tags": ["search-engine"]}, {"pattern": "^Lynx", "tags": ["ai-crawler"]}])");
+  dir.put("regexes.yaml", "user_agent_parsers:\n  - regex: '(Mozilla)/(\\d+)'\nos_parsers:\n  - regex: '(Windows)'\n");
+  dir.put("c.conf", "OutputFormats html json csv\nRobots apart\nBrowsers yes\nRobotList robots.json\n"
+                    "BrowserList regexes.yaml\n");
+  std::filesystem::create_directories(dir.path("o"));
+  const run_result r = dir.run(TALLYVANE_EN, {"-Q", "-c", "c.conf", "-o", "o", "access.log"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_exports_check(dir, "o", false);
+  const command_result counts = run_command(
+      "python3 -c \"import json,sys,glob\n"
+      "paths = glob.glob(sys.argv[1] + '/usage_*.json')\n"
+      "assert paths\n"
+      "robots = sum(json.load(open(p))['robots']['distinct'] for p in paths)\n"
+      "ai = [e for p in paths for e in json.load(open(p))['robots']['entries'] if e['ai_crawler']]\n"
+      "assert robots > 0 and ai and all(e['name'] == 'Lynx' for e in ai), (robots, ai)\n"
+      "assert all(json.load(open(p))['browsers']['entries'] for p in paths)\n"
+      "\" '" + dir.path("o") + "'");
+  EXPECT_EQ(counts.status, 0) << counts.out;
+}
+
 // A name of an export taken by a directory: the file is reported, the others and the
 // page are written, and the run ends with status 2.
 TEST(Exports, AnExportThatCannotBeWrittenIsReportedAndTheRestWritten) {
