@@ -225,7 +225,7 @@ read_counts read_lines_ahead(const Watch& watch) {
       if (line->in_order && reorder_none_newer(seconds)) {
         // Every held line goes on before it, and it before every later line, as they
         // would if it were held.
-        flush_held(counts, watch);
+        if (!reorder_empty()) flush_held(counts, watch);
         account_held(*line, counts, watch);
       } else if (into_slot) {
         hold_line(*line, seconds, counts, watch);
