@@ -54,20 +54,8 @@ for log in log3 log5; do
     fi
 done
 
-# One run: prints "wall cpu peak_mb".
-run_once() {
-    local log=$1 conf=$2 dir
-    dir=$(mktemp -d "$OUT/run.XXXXXX")
-    cp "$conf" "$dir/tallyvane.conf"
-    local start finish
-    start=$(date +%s%N)
-    (cd "$dir" && /usr/bin/time -f "%U %S %M" -o "$dir/time" "$TV" -Q "$OUT/$log.log")
-    finish=$(date +%s%N)
-    awk -v ns=$((finish - start)) '{ printf "%.3f %.2f %.1f\n", ns / 1e9, $1 + $2, $3 / 1024 }' "$dir/time"
-    rm -rf "$dir"
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/timing.sh
+. "$ROOT/bench/timing.sh"
 
 printf '' >"$OUT/pages.conf"
 printf 'OutputFormats html json csv\n' >"$OUT/top.conf"
@@ -77,10 +65,10 @@ KINDS="pages top all"
 declare -A RESULT
 for log in log3 log5; do
     for kind in $KINDS; do : >"$OUT/$log.$kind"; done
-    run_once "$log" "$OUT/all.conf" >/dev/null  # warm the page cache
+    run_once "$OUT" "$OUT/$log.log" "$OUT/all.conf" >/dev/null  # warm the page cache
     for ((i = 0; i < REPS; i++)); do
         say "$log run $((i + 1)) of $REPS"
-        for kind in $KINDS; do run_once "$log" "$OUT/$kind.conf" >>"$OUT/$log.$kind"; done
+        for kind in $KINDS; do run_once "$OUT" "$OUT/$log.log" "$OUT/$kind.conf" >>"$OUT/$log.$kind"; done
     done
     for kind in $KINDS; do
         for col in 1 2 3; do
@@ -89,7 +77,6 @@ for log in log3 log5; do
     done
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 echo "| Log | Exports | Wall s | Wall ratio | CPU s | CPU ratio | Peak MB | Peak ratio | Limit (wall) |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"
 for log in log3 log5; do

@@ -53,20 +53,8 @@ done
 say "generating the country database"
 "$WORK/gen_geoip" --seed 1 >"$WORK/geoip/country.mmdb"
 
-# One run: prints "wall cpu peak_mb".
-run_once() {
-    local log=$1 conf=$2 dir
-    dir=$(mktemp -d "$WORK/geoip/run.XXXXXX")
-    cp "$conf" "$dir/tallyvane.conf"
-    local start finish
-    start=$(date +%s%N)
-    (cd "$dir" && /usr/bin/time -f "%U %S %M" -o "$dir/time" "$TV" -Q "$WORK/geoip/$log.log")
-    finish=$(date +%s%N)
-    awk -v ns=$((finish - start)) '{ printf "%.3f %.2f %.1f\n", ns / 1e9, $1 + $2, $3 / 1024 }' "$dir/time"
-    rm -rf "$dir"
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/timing.sh
+. "$ROOT/bench/timing.sh"
 
 printf '' >"$WORK/geoip/plain.conf"
 printf 'GeoIPDatabase %s\n' "$WORK/geoip/country.mmdb" >"$WORK/geoip/with.conf"
@@ -74,11 +62,11 @@ printf 'GeoIPDatabase %s\n' "$WORK/geoip/country.mmdb" >"$WORK/geoip/with.conf"
 declare -A RESULT
 for log in log1 log3; do
     : >"$WORK/geoip/$log.plain" ; : >"$WORK/geoip/$log.with"
-    run_once "$log" "$WORK/geoip/with.conf" >/dev/null  # warm the page cache
+    run_once "$WORK/geoip" "$WORK/geoip/$log.log" "$WORK/geoip/with.conf" >/dev/null  # warm the page cache
     for ((i = 0; i < REPS; i++)); do
         say "$log run $((i + 1)) of $REPS"
-        run_once "$log" "$WORK/geoip/plain.conf" >>"$WORK/geoip/$log.plain"
-        run_once "$log" "$WORK/geoip/with.conf" >>"$WORK/geoip/$log.with"
+        run_once "$WORK/geoip" "$WORK/geoip/$log.log" "$WORK/geoip/plain.conf" >>"$WORK/geoip/$log.plain"
+        run_once "$WORK/geoip" "$WORK/geoip/$log.log" "$WORK/geoip/with.conf" >>"$WORK/geoip/$log.with"
     done
     for kind in plain with; do
         for col in 1 2 3; do
@@ -87,7 +75,6 @@ for log in log1 log3; do
     done
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 echo "| Log | Wall s without | Wall s with | Wall ratio | CPU s without | CPU s with | CPU ratio | Peak MB without | Peak MB with | Limit (wall) |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for log in log1 log3; do
