@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "base/settings.h"
 #include "lang/codes.h"
 #include "report/export_text.h"
+#include "report/export_chunks.h"
 #include "report/export_file.h"
 
 namespace {
@@ -79,20 +81,31 @@ struct csv_row {
     std::fwrite(text, 1, used, out);
     used = 0;
   }
+  // Ends the row with CR LF and copies it to to: its length, or 0 (nothing copied) when
+  // it needs more than room.
+  size_t take(char* to, size_t room) {
+    text[used++] = '\r';
+    text[used++] = '\n';
+    const size_t length = used;
+    used = 0;
+    if (length > room) return 0;
+    std::memcpy(to, text, length);
+    return length;
+  }
 };
 
-void write_row(csv_row& row, const hnode* n) {
+// The fields of an entry's row, without its end.
+void put_row(csv_row& row, const hnode* n) {
   row.text_field(n->name), row.comma(), row.count(n->count), row.comma(), row.count(n->files);
-  row.comma(), row.amount(n->bytes), row.comma(), row.group(n->flag), row.end();
+  row.comma(), row.amount(n->bytes), row.comma(), row.group(n->flag);
 }
-void write_row(csv_row& row, const unode* n) {
+void put_row(csv_row& row, const unode* n) {
   row.text_field(n->name), row.comma(), row.count(n->count), row.comma(), row.amount(n->bytes);
-  row.comma(), row.group(n->flag), row.end();
+  row.comma(), row.group(n->flag);
 }
 template <typename Node>  // referrers and agents
-void write_row(csv_row& row, const Node* n) {
+void put_row(csv_row& row, const Node* n) {
   row.text_field(n->name), row.comma(), row.count(n->count), row.comma(), row.group(n->flag);
-  row.end();
 }
 
 // One file of the month: usage_MMYY_<table>.csv with its header line and rows.
@@ -115,10 +128,19 @@ int write_list_file(const month_summary& s, export_failures& failures, const cha
                     const char* header, const ranked_list<Node>& top,
                     const node_table<Node>* entries) {
   return write_table_file(s, failures, table, header, [&](csv_row& row) {
-    if (ExportAll && entries != nullptr)
-      visit_listed(*entries, [&row](const Node* n) { write_row(row, n); });
-    else
-      for (int i = 0; i < top.count; ++i) write_row(row, top.entries[i]);
+    if (ExportAll && entries != nullptr) {
+      write_listed(
+          *entries,
+          [](const Node* n, bool, char* out, size_t room) -> size_t {
+            csv_row chunk_row(nullptr);
+            put_row(chunk_row, n);
+            return chunk_row.take(out, room);
+          },
+          [&row](const char* text, size_t length) { std::fwrite(text, 1, length, row.out); },
+          [&row](const Node* n) { put_row(row, n), row.end(); });
+    } else {
+      for (int i = 0; i < top.count; ++i) put_row(row, top.entries[i]), row.end();
+    }
   });
 }
 

@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "lang/codes.h"
 #include "report/export_text.h"
+#include "report/export_chunks.h"
 #include "report/export_file.h"
 
 namespace {
@@ -23,9 +24,28 @@ constexpr int export_version = 1;
 
 using json_writer = rapidjson::Writer<rapidjson::FileWriteStream>;
 
-// The writer with the exports' value rules.
-struct json_out {
-  json_writer& w;
+// A chunk's buffer as a RapidJSON output stream: what does not fit is dropped and noted.
+struct bounded_stream {
+  typedef char Ch;
+  char* data;
+  size_t room;
+  size_t used = 0;
+  bool full = false;
+
+  void Put(char c) {
+    if (used < room)
+      data[used++] = c;
+    else
+      full = true;
+  }
+  void Flush() {}
+};
+using chunk_writer = rapidjson::Writer<bounded_stream>;
+
+// A writer with the exports' value rules.
+template <typename Writer>
+struct json_out_of {
+  Writer& w;
 
   template <size_t n>
   void key(const char (&name)[n]) {
@@ -68,8 +88,10 @@ struct json_out {
     w.String(text, static_cast<rapidjson::SizeType>(n));
   }
 };
+using json_out = json_out_of<json_writer>;
 
-void write_entry(json_out& o, const hnode* n) {
+template <typename Out>
+void write_entry(Out& o, const hnode* n) {
   o.w.StartObject();
   o.key("name"), o.text(n->name);
   o.key("hits"), o.count(n->count);
@@ -78,7 +100,8 @@ void write_entry(json_out& o, const hnode* n) {
   o.key("is_group"), o.w.Bool(n->flag == flag_group);
   o.w.EndObject();
 }
-void write_entry(json_out& o, const unode* n) {
+template <typename Out>
+void write_entry(Out& o, const unode* n) {
   o.w.StartObject();
   o.key("name"), o.text(n->name);
   o.key("hits"), o.count(n->count);
@@ -86,8 +109,8 @@ void write_entry(json_out& o, const unode* n) {
   o.key("is_group"), o.w.Bool(n->flag == flag_group);
   o.w.EndObject();
 }
-template <typename Node>  // referrers and agents
-void write_entry(json_out& o, const Node* n) {
+template <typename Out, typename Node>  // referrers and agents
+void write_entry(Out& o, const Node* n) {
   o.w.StartObject();
   o.key("name"), o.text(n->name);
   o.key("hits"), o.count(n->count);
@@ -109,7 +132,20 @@ void write_list(json_out& o, const char (&name)[length], uint64_t distinct, cons
   o.key("entries");
   o.w.StartArray();
   if (every)
-    visit_listed(*table, [&o](const Node* n) { write_entry(o, n); });
+    write_listed(
+        *table,
+        [](const Node* n, bool first, char* out, size_t room) -> size_t {
+          // One writer a thread, made once and pointed at each entry's buffer.
+          thread_local chunk_writer writer;
+          bounded_stream stream{out, room};
+          if (!first) stream.Put(',');
+          writer.Reset(stream);
+          json_out_of<chunk_writer> c{writer};
+          write_entry(c, n);
+          return stream.full ? 0 : stream.used;
+        },
+        [&o](const char* text, size_t size) { o.w.RawValue(text, size, rapidjson::kObjectType); },
+        [&o](const Node* n) { write_entry(o, n); });
   else
     for (int i = 0; i < top.count; ++i) write_entry(o, top.entries[i]);
   o.w.EndArray();

@@ -236,6 +236,48 @@ TEST(Exports, RobotsAndFamiliesInEveryOutput) {
   EXPECT_EQ(counts.status, 0) << counts.out;
 }
 
+// The bucket of a site name in the node tables: h = h * 31 + c over its bytes as signed
+// characters, low 11 bits (stats/name_hash.h).
+int site_bucket(const std::string& name) {
+  uint32_t h = 0;
+  for (char c : name) h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  return static_cast<int>(h & 2047u);
+}
+
+// On a table large enough to be written in chunks side by side, the full lists are the
+// bytes of the one walk on a single processor: 70,000 sites, 16,000 of them in the
+// first group of chains, so that its chunk outgrows its buffer and is finished by the
+// writing thread.
+TEST(Exports, FullListsWrittenInChunksAreTheOneWalksBytes) {
+  run_dir dir;
+  std::string log;
+  log.reserve(100 * 86000);
+  int crowded = 0;
+  for (uint32_t i = 0; crowded < 16000 || i < 70000; ++i) {
+    const std::string host = "h" + std::to_string(i) + ".example.com";
+    const bool in_first_group = site_bucket(host) < 16;
+    if (i >= 70000 && !in_first_group) continue;
+    if (in_first_group) ++crowded;
+    log += host + " - - [05/Mar/2024:10:00:00 +0000] \"GET /p" + std::to_string(i % 300) +
+           " HTTP/1.0\" 200 " + std::to_string(i % 5000) + " \"-\" \"A\"\n";
+  }
+  dir.put("big.log", log);
+  dir.put("c.conf", "OutputFormats json csv\nExportAll yes\n");
+  for (const char* out : {"chunks", "one"}) std::filesystem::create_directories(dir.path(out));
+  const run_result chunks = dir.run(TALLYVANE_EN, {"-Q", "-c", "c.conf", "-o", "chunks", "big.log"});
+  ASSERT_EQ(chunks.status, 0) << chunks.err;
+  const run_result one =
+      dir.run("/usr/bin/taskset", {"-c", "0", TALLYVANE_EN, "-Q", "-c", "c.conf", "-o", "one", "big.log"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const char* f : {"usage_0324.json", "usage_0324_sites.csv", "usage_0324_urls.csv"}) {
+    SCOPED_TRACE(f);
+    const std::string written = dir.get(std::string("chunks/") + f);
+    EXPECT_GT(written.size(), 1000u);
+    EXPECT_TRUE(written == dir.get(std::string("one/") + f));
+  }
+  expect_exports_check(dir, "chunks", false);
+}
+
 // A name of an export taken by a directory: the file is reported, the others and the
 // page are written, and the run ends with status 2.
 TEST(Exports, AnExportThatCannotBeWrittenIsReportedAndTheRestWritten) {
