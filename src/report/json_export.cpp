@@ -46,6 +46,9 @@ using chunk_writer = rapidjson::Writer<bounded_stream>;
 template <typename Writer>
 struct json_out_of {
   Writer& w;
+  // The document's stream and file, for text written past the writer (chunks).
+  rapidjson::FileWriteStream* stream = nullptr;
+  FILE* file = nullptr;
 
   template <size_t n>
   void key(const char (&name)[n]) {
@@ -144,7 +147,13 @@ void write_list(json_out& o, const char (&name)[length], uint64_t distinct, cons
           write_entry(c, n);
           return stream.full ? 0 : stream.used;
         },
-        [&o](const char* text, size_t size) { o.w.RawValue(text, size, rapidjson::kObjectType); },
+        [&o](const char* text, size_t size) {
+          // The writer takes the chunk's first byte as a value of the array (and puts
+          // the comma before it); the rest goes straight to the file behind it.
+          o.w.RawValue(text, 1, rapidjson::kObjectType);
+          o.stream->Flush();
+          std::fwrite(text + 1, 1, size - 1, o.file);
+        },
         [&o](const Node* n) { write_entry(o, n); });
   else
     for (int i = 0; i < top.count; ++i) write_entry(o, top.entries[i]);
@@ -297,7 +306,7 @@ int write_document(const char* name, export_failures& failures, Body&& body) {
   char buffer[65536];
   rapidjson::FileWriteStream stream(file.stream(), buffer, sizeof buffer);
   json_writer writer(stream);
-  json_out o{writer};
+  json_out o{writer, &stream, file.stream()};
   body(o);
   stream.Put('\n');
   stream.Flush();
