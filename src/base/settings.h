@@ -48,6 +48,7 @@ constexpr int output_csv = 4;
   X(int, Visits, 0)       /* visitors, visits, pages and entry pages */          \
   X(int, Robots, 0)   /* 1: apart, 0: counted with the people */                 \
   X(int, Browsers, 0)                                                            \
+  X(int, MissingPages, 0) /* the URLs answering 404 and 5xx */                   \
   /* Numbers. */                                                                 \
   X(int, TopSites, 30)                                                           \
   X(int, TopURLs, 30)                                                            \

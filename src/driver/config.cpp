@@ -118,8 +118,9 @@ const keyword_entry keyword_table[] = {
     entry("Browsers", kind::yes_only_if_y, &Browsers),
     entry("BrowserList", &BrowserList),
     entry("AnonymizeSites", kind::yes_only_if_y, &AnonymizeSites),
+    entry("MissingPages", kind::yes_only_if_y, &MissingPages),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 63, "63 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 64, "64 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -30,6 +30,7 @@
 #include "base/nlist.h"
 #include "intake/url.h"
 #include "stats/tables.h"
+#include "stats/missing.h"
 #include "stats/visits.h"
 #include "stats/site_mask.h"
 
@@ -949,6 +950,23 @@ inline bool count_agent_kind(const LogRecord& rec, const record_prep& prep, doub
   return false;
 }
 
+// Missing and failing pages: a 404 under its URL and its referrer (a direct request has
+// none), a 5xx under its URL.
+inline void count_missing(LogRecord& rec, const record_prep& prep) {
+  const int status = rec.status;
+  if (status == 404) {
+    if (unode_add(rec.url, prep.url_key, flag_plain, 1, 0, total_missing, missing_table) != 0)
+      console_error("%s %s\n", msg_add_url_error, rec.url);
+    if (rec.referrer[0] != '\0' && rec.referrer[0] != '-' &&
+        rnode_add(rec.referrer, prep.referrer_key, flag_plain, 1, total_missing_refs,
+                  missing_ref_table) != 0)
+      console_error("%s %s\n", msg_add_ref_error, rec.referrer);
+  } else if (status >= 500 && status <= 599) {
+    if (unode_add(rec.url, prep.url_key, flag_plain, 1, 0, total_failing, failing_table) != 0)
+      console_error("%s %s\n", msg_add_url_error, rec.url);
+  }
+}
+
 // Groups: the request once more under each matching group pattern.
 inline void count_groups(const LogRecord& rec, const record_prep& prep, uint32_t files,
                          double bytes, site_job* defer) {
@@ -1012,6 +1030,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   if (whole_agent_wanted && count_agent_kind(rec, prep, bytes)) return record_counted;
   count_record(rec, prep, t, files, bytes, defer);
   if (Visits && !prep.robot) count_visit(rec, prep, t);
+  if (MissingPages) count_missing(rec, prep);
   count_groups(rec, prep, files, bytes, defer);
   return record_counted;
 }

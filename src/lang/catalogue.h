@@ -198,3 +198,12 @@ extern const char msg_browsers_title[];
 extern const char msg_systems_title[];
 extern const char msg_browser[];
 extern const char msg_system[];
+
+// Missing and failing pages (MissingPages yes).
+extern const char msg_no_mem_missing[];
+extern const char msg_state_missing_dropped[];  // a state with missing pages restored by a run without MissingPages yes
+extern const char msg_menu_missing[];
+extern const char msg_menu_failing[];
+extern const char msg_total_missing[];
+extern const char msg_total_missing_refs[];
+extern const char msg_total_failing[];

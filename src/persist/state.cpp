@@ -32,6 +32,7 @@
 #include "stats/model.h"
 #include "stats/positions.h"
 #include "stats/tables.h"
+#include "stats/missing.h"
 #include "stats/visits.h"
 
 namespace {
@@ -61,6 +62,9 @@ constexpr char systems_head[] = "# -systems- ";
 constexpr char systems_end[] = "# End Of Table - systems\n";
 // The most rows an agent section may hold.
 constexpr uint64_t agent_row_limit = 1u << 24;
+constexpr char missing_head[] = "# -missing pages- ";
+constexpr char missing_refs_head[] = "# -missing referrers- ";
+constexpr char failing_head[] = "# -failing pages- ";
 
 // Error numbers of the restore, one per step.
 enum restore_error {
@@ -80,6 +84,7 @@ enum restore_error {
   err_visits = 14,
   err_robots = 15,
   err_families = 16,
+  err_missing = 17,
 };
 
 template <size_t N>
@@ -174,6 +179,19 @@ bool write_agent_rows(FILE* out) {
          write_rows(out, systems_head, systems_end, system_rows, family);
 }
 
+// With MissingPages, after the visits: the URLs answering 404, the referrers that led
+// to them and the URLs answering 5xx, each as name and "flag count" lines.
+bool write_missing(FILE* out) {
+  auto counts = [out](const auto& n) {
+    return std::fprintf(out, "%s\n%d %llu\n", n.name, n.flag, ull(n.count)) >= 0;
+  };
+  return put(out, "# -missing pages- \n") && walk_table(missing_table, counts) &&
+         put(out, "# End Of Table - missing pages\n") && put(out, "# -missing referrers- \n") &&
+         walk_table(missing_ref_table, counts) &&
+         put(out, "# End Of Table - missing referrers\n") && put(out, "# -failing pages- \n") &&
+         walk_table(failing_table, counts) && put(out, "# End Of Table - failing pages\n");
+}
+
 bool write_state(FILE* out) {
   if (std::fprintf(out, "# Tallyvane V%s-%s Incremental Data - %02d/%02d/%04d %02d:%02d:%02d\n",
                    version, patch_level, clock_month, clock_day, clock_year, clock_hour,
@@ -248,7 +266,8 @@ bool write_state(FILE* out) {
   }
   if (!put(out, positions_end)) return false;
   if (Visits && !write_visits(out)) return false;
-  return write_agent_rows(out);
+  if (!write_agent_rows(out)) return false;
+  return !MissingPages || write_missing(out);
 }
 
 // ---------------------------------------------------------------------------------
@@ -509,10 +528,12 @@ int read_url_section(FILE* in, char* name, char* numbers) {
 }
 
 // Referrer and agent sections share their shape: name line, then "flag count".
+// With head_read, the head line is already in name.
 template <size_t N, typename Add>
 int read_named_counts(FILE* in, char* name, char* numbers, const char (&head)[N],
-                      size_t limit, int error, Add add) {
-  if (!next_line(in, name) || !starts_with(name, head)) return error;
+                      size_t limit, int error, Add add, bool head_read = false) {
+  if (!head_read && !next_line(in, name)) return error;
+  if (!starts_with(name, head)) return error;
   for (;;) {
     int got = read_record_lines(in, name, numbers, limit);
     if (got == 0) return 0;
@@ -608,9 +629,10 @@ bool read_robot_numbers(char* line, robot_row& r, char (&kind)[robot_kind_size])
 }
 
 // The sections of the robots and of the families, each optional, line holding the head
-// of the first, then the end of the file. A robots section without Robots apart refuses the state
+// of the first, then the end of the file or the missing pages (more: line holds their
+// head). A robots section without Robots apart refuses the state
 // as it stands (state_needs_robots); families without Browsers yes are passed over.
-int read_agent_rows(FILE* in, char* line) {
+int read_agent_rows(FILE* in, char* line, bool& more) {
   uint64_t count = 0;
   if (starts_with(line, robots_head)) {
     if (!section_count(line, robots_head, count)) return err_robots;
@@ -633,6 +655,10 @@ int read_agent_rows(FILE* in, char* line) {
     }
     if (!next_line(in, line) || std::strcmp(line, robots_end) != 0) return err_robots;
     if (!next_line(in, line)) return 0;
+    if (starts_with(line, missing_head)) {
+      more = true;
+      return 0;
+    }
   }
   const auto families = [in, line, &count](const char* end, int (*row_named)(std::string_view),
                                            std::vector<family_row>& rows) {
@@ -659,8 +685,8 @@ int read_agent_rows(FILE* in, char* line) {
   if (!next_line(in, line) || !section_count(line, systems_head, count) ||
       !families(systems_end, system_row_named, system_rows))
     return err_families;
-  if (next_line(in, line)) return err_families;
-  return 0;
+  more = next_line(in, line);
+  return more && !starts_with(line, missing_head) ? err_families : 0;
 }
 
 // After the agents: the end of a file of the older layout, or the positions section,
@@ -744,6 +770,62 @@ int read_visits(FILE* in, char* line, char* numbers) {
   return 0;
 }
 
+// The missing and failing pages, the head of the first table in line. Read also by a
+// run without MissingPages, which drops them with a warning.
+int read_missing(FILE* in, char* line, char* numbers) {
+  // read_named_counts reads the head line itself: the first one is put back by name.
+  auto url_add = [](unode_table& table, uint64_t& counter) {
+    return [&table, &counter](char* name, int flag, uint64_t n) {
+      if (unode_add(name, flag, n, 0, counter, table) != 0)
+        console_error("%s %s\n", msg_add_url_error, name);
+    };
+  };
+  int error = read_named_counts(in, line, numbers, missing_head, unode_name_limit, err_missing,
+                                url_add(missing_table, total_missing), true);
+  if (error != 0) return error;
+  error = read_named_counts(in, line, numbers, missing_refs_head, rnode_name_limit, err_missing,
+                            [](char* name, int flag, uint64_t n) {
+                              if (rnode_add(name, flag, n, total_missing_refs,
+                                            missing_ref_table) != 0)
+                                console_error("%s %s\n", msg_add_ref_error, name);
+                            });
+  if (error != 0) return error;
+  error = read_named_counts(in, line, numbers, failing_head, unode_name_limit, err_missing,
+                            url_add(failing_table, total_failing));
+  if (error != 0) return error;
+  if (!MissingPages) {
+    console_error("%s %s\n", msg_state_missing_dropped, IncrementalName);
+    missing_clear();
+  }
+  return 0;
+}
+
+// After the positions: the end of the file, or the sections of the parts that are on,
+// each at most once in this order (visits, robots and families, missing pages), then
+// the end of the file.
+int read_optional_sections(FILE* in, char* line, char* numbers) {
+  int unknown = err_visits;  // a line that begins no section in its place
+  if (!next_line(in, line)) return 0;
+  if (starts_with(line, visits_head)) {
+    const int error = read_visits(in, line, numbers);
+    if (error != 0) return error;
+    if (!next_line(in, line)) return 0;
+  }
+  if (starts_with(line, robots_head) || starts_with(line, browsers_head)) {
+    bool more = false;
+    const int error = read_agent_rows(in, line, more);
+    if (error != 0) return error;
+    if (!more) return 0;
+  }
+  if (starts_with(line, missing_head)) {
+    const int error = read_missing(in, line, numbers);
+    if (error != 0) return error;
+    unknown = err_missing;
+    if (!next_line(in, line)) return 0;
+  }
+  return unknown;
+}
+
 int restore_from(FILE* in) {
   char line[line_size];
   char numbers[line_size];
@@ -782,16 +864,7 @@ int restore_from(FILE* in) {
   if (error != 0) return error;
   error = read_positions(in, line);
   if (error != 0) return error;
-  // After the positions: the end of the file, or the visits, then the robots and the
-  // families; any other text is no visits section.
-  if (!next_line(in, line)) return 0;
-  if (starts_with(line, visits_head)) {
-    error = read_visits(in, line, numbers);
-    if (error != 0) return error;
-    if (!next_line(in, line)) return 0;
-  }
-  if (!starts_with(line, robots_head) && !starts_with(line, browsers_head)) return err_visits;
-  return read_agent_rows(in, line);
+  return read_optional_sections(in, line, numbers);
 }
 
 }  // namespace

@@ -123,6 +123,21 @@ int write_table_file(const month_summary& s, export_failures& failures, const ch
   return file.finish() ? 0 : 1;
 }
 
+// A list of the missing or failing pages: name and hits.
+template <typename Node>
+int write_named_hits_file(const month_summary& s, export_failures& failures, const char* table,
+                          const ranked_list<Node>& top, const node_table<Node>* entries) {
+  return write_table_file(s, failures, table, "name,hits", [&](csv_row& row) {
+    auto entry = [&row](const Node* n) {
+      row.text_field(n->name), row.comma(), row.count(n->count), row.end();
+    };
+    if (ExportAll && entries != nullptr)
+      visit_listed(*entries, entry);
+    else
+      for (int i = 0; i < top.count; ++i) entry(top.entries[i]);
+  });
+}
+
 template <typename Node>
 int write_list_file(const month_summary& s, export_failures& failures, const char* table,
                     const char* header, const ranked_list<Node>& top,
@@ -213,6 +228,12 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
     };
     failed |= families("browsers", s.kinds.browser_families);
     failed |= families("systems", s.kinds.system_families);
+  }
+  if (s.missing_pages) {
+    failed |= write_named_hits_file(s, failures, "missing", s.top_missing, s.missing_entries);
+    failed |= write_named_hits_file(s, failures, "missing_referrers", s.top_missing_refs,
+                                    s.missing_ref_entries);
+    failed |= write_named_hits_file(s, failures, "failing", s.top_failing, s.failing_entries);
   }
   failed |= write_table_file(s, failures, "codes", "code,text,hits", [&s](csv_row& row) {
     for (int i = 0; i < response_count; ++i) {

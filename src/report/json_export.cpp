@@ -205,6 +205,45 @@ void write_visits(json_out& o, const month_summary& s) {
   o.w.EndObject();
 }
 
+// One list of the missing or failing pages: name and hits.
+template <typename Node, size_t length>
+void write_named_hits(json_out& o, const char (&name)[length], uint64_t distinct,
+                      const ranked_list<Node>& top, const node_table<Node>* table) {
+  const bool every = ExportAll && table != nullptr;
+  auto entry = [&o](const Node* n) {
+    o.w.StartObject();
+    o.key("name"), o.text(n->name);
+    o.key("hits"), o.count(n->count);
+    o.w.EndObject();
+  };
+  o.key(name);
+  o.w.StartObject();
+  o.key("distinct"), o.count(distinct);
+  o.key("every_entry"), o.w.Bool(every);
+  o.key("order"), o.w.String(every ? "table" : "hits");
+  o.key("entries");
+  o.w.StartArray();
+  if (every)
+    visit_listed(*table, entry);
+  else
+    for (int i = 0; i < top.count; ++i) entry(top.entries[i]);
+  o.w.EndArray();
+  o.w.EndObject();
+}
+
+// With MissingPages: the URLs answering 404, the referrers that led to them, the URLs
+// answering 5xx, and the month's requests of each kind.
+void write_missing(json_out& o, const month_summary& s) {
+  o.key("missing_pages");
+  o.w.StartObject();
+  o.key("missing_hits"), o.count(s.missing_hits);
+  o.key("failing_hits"), o.count(s.failing_hits);
+  write_named_hits(o, "missing", s.missing, s.top_missing, s.missing_entries);
+  write_named_hits(o, "missing_referrers", s.missing_refs, s.top_missing_refs, s.missing_ref_entries);
+  write_named_hits(o, "failing", s.failing, s.top_failing, s.failing_entries);
+  o.w.EndObject();
+}
+
 void write_countries(json_out& o, const month_summary& s) {
   const ranked_list<country_entry>& list = ExportAll ? s.all_countries : s.top_countries;
   o.key("countries");
@@ -404,6 +443,7 @@ int write_month_json(const month_summary& s, export_failures& failures) {
       write_families(o, "browsers", s.kinds.browser_families);
       write_families(o, "systems", s.kinds.system_families);
     }
+    if (s.missing_pages) write_missing(o, s);
     o.w.EndObject();
   });
 }

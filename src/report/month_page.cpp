@@ -15,6 +15,7 @@
 #include "report/countries.h"
 #include "report/frame.h"
 #include "report/top_tables.h"
+#include "report/missing.h"
 #include "report/visits.h"
 
 
@@ -86,6 +87,7 @@ int write_month_page(const month_summary& s) {
   if (TopSites != 0) write_top_sites(s);
   if (TopURLs != 0) write_top_urls(s);
   if (s.visits) write_top_entry_pages(s);
+  if (s.missing_pages) write_missing_pages(s);
   if (TopReferrers != 0) write_top_refs(s);
   if (TopAgents != 0) write_top_agents(s);
   if (TopCountries != 0) write_top_countries(s);
@@ -106,6 +108,10 @@ void write_page_menu(const month_summary& s) {
   if (TopURLs != 0) std::fprintf(report_file, "<A HREF=\"#TOPURLS\">[%s]</A>\n", msg_menu_urls);
   if (s.top_entry_pages.count != 0)
     std::fprintf(report_file, "<A HREF=\"#ENTRYPAGES\">[%s]</A>\n", msg_menu_entry_pages);
+  if (s.top_missing.count != 0)
+    std::fprintf(report_file, "<A HREF=\"#MISSING\">[%s]</A>\n", msg_menu_missing);
+  if (s.top_failing.count != 0)
+    std::fprintf(report_file, "<A HREF=\"#FAILING\">[%s]</A>\n", msg_menu_failing);
   if (TopReferrers != 0 && s.refs != 0)
     std::fprintf(report_file, "<A HREF=\"#TOPREFS\">[%s]</A>\n", msg_menu_referrers);
   if (TopAgents != 0 && s.agents != 0)

@@ -3,6 +3,7 @@
 // the month's end in memory, the whole model back to its start) and the closing of
 // the open hour and day. Knows nothing of HTML or files.
 #include "stats/model.h"
+#include "stats/missing.h"
 #include "stats/visits.h"
 
 #include "stats/agent_kinds.h"
@@ -98,6 +99,7 @@ void clear_month_data() {
   reset_counters();
   empty_all_tables();
   visits_clear();
+  missing_clear();
   empty_top(top_countries, TopCountries);
   clear_agent_rows();
 }

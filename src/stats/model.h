@@ -64,7 +64,7 @@ extern country_entry** top_countries;
 void reset_counters();
 
 // Ends the month in memory: reset_counters, empty_all_tables, visits_clear
-// (stats/visits), and the country array emptied when TopCountries is above 0. Leaves the clock and the trackers.
+// (stats/visits), missing_clear (stats/missing), and the country array emptied when TopCountries is above 0. Leaves the clock and the trackers.
 void clear_month_data();
 
 // The month's model back to its start-up state: the clock at 0 (last_stamp all zeros,

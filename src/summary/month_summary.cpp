@@ -16,6 +16,7 @@
 #include "lang/codes.h"
 #include "stats/model.h"
 #include "stats/table_walk.h"
+#include "stats/missing.h"
 #include "stats/visits.h"
 #include "summary/country_sums.h"
 #include "summary/geoip.h"
@@ -39,6 +40,9 @@ top_array<unode> url_slots;
 top_array<rnode> ref_slots;
 top_array<anode> agent_slots;
 top_array<unode> entry_slots;
+top_array<unode> missing_slots;
+top_array<rnode> missing_ref_slots;
+top_array<unode> failing_slots;
 
 // Sizes the working array by the smaller of the Top setting and the entries the table
 // holds: a huge setting costs nothing, and no selection can fill more slots than there
@@ -175,6 +179,34 @@ void copy_visits(month_summary& s) {
   }
 }
 
+void select_missing(month_summary& s) {
+  s.missing_pages = MissingPages != 0;
+  s.missing = total_missing;
+  s.missing_refs = total_missing_refs;
+  s.failing = total_failing;
+  s.missing_entries = &missing_table;
+  s.missing_ref_entries = &missing_ref_table;
+  s.failing_entries = &failing_table;
+  s.missing_hits = 0;
+  s.failing_hits = 0;
+  for (int i = 0; i < response_count; ++i) {
+    const int status = response_status(i);
+    if (status == 404) s.missing_hits += response_table[i].count;
+    if (status >= 500 && status <= 599) s.failing_hits += response_table[i].count;
+  }
+  const bool on = MissingPages != 0;
+  s.top_missing = on && TopURLs != 0
+                      ? select_top(missing_table, missing_slots, TopURLs, msg_no_mem_missing)
+                      : ranked_list<unode>{};
+  s.top_missing_refs =
+      on && TopReferrers != 0
+          ? select_top(missing_ref_table, missing_ref_slots, TopReferrers, msg_no_mem_missing)
+          : ranked_list<rnode>{};
+  s.top_failing = on && TopURLs != 0
+                      ? select_top(failing_table, failing_slots, TopURLs, msg_no_mem_missing)
+                      : ranked_list<unode>{};
+}
+
 void select_countries(month_summary& s) {
   top_selection<country_entry> selection = start_selection(ranked_countries, country_count);
   for (country_entry& entry : country_table)
@@ -225,6 +257,7 @@ const month_summary& build_month_summary() {
                        ? select_top(agent_table, agent_slots, TopAgents, msg_no_mem_agents)
                        : ranked_list<anode>{};
     copy_visits(s);
+    select_missing(s);
     s.top_entry_pages = Visits && TopURLs != 0
                             ? select_top(entry_table, entry_slots, TopURLs, msg_no_mem_entry_pages)
                             : ranked_list<unode>{};

@@ -100,6 +100,23 @@ struct month_summary {
   // The robots counted apart and the browser and system families (each part only when
   // its keyword is on).
   agent_summary kinds;
+
+  // With MissingPages (stats/missing): the busiest URLs answering 404 (at most
+  // TopURLs), the referrers that led to them (at most TopReferrers), the busiest URLs
+  // answering 5xx (at most TopURLs), each table's distinct entries, and the month's
+  // requests answered 404 and 5xx (the response rows').
+  bool missing_pages = false;
+  ranked_list<unode> top_missing;
+  ranked_list<rnode> top_missing_refs;
+  ranked_list<unode> top_failing;
+  uint64_t missing = 0;
+  uint64_t missing_refs = 0;
+  uint64_t failing = 0;
+  uint64_t missing_hits = 0;
+  uint64_t failing_hits = 0;
+  const unode_table* missing_entries = nullptr;
+  const rnode_table* missing_ref_entries = nullptr;
+  const unode_table* failing_entries = nullptr;
 };
 
 // Calls visit(entry) for every entry of a summary's table that is not hidden, groups

@@ -104,6 +104,17 @@ def check_csv(out, stem, month):
                 fail("%s_%s.csv: is_group differs for %r" % (stem, table, entry["name"]))
     if "visits" in month:
         check_visits_csv(out, stem, month["visits"])
+    if "missing_pages" in month:
+        m = month["missing_pages"]
+        for table in ("missing", "missing_referrers", "failing"):
+            rows = sqlite(os.path.join(out, "%s_%s.csv" % (stem, table)), "SELECT * FROM t")
+            want = [{"name": e["name"], "hits": str(e["hits"])} for e in m[table]["entries"]]
+            if rows != want:
+                fail("%s_%s.csv: %r, the JSON has %r" % (stem, table, rows[:3], want[:3]))
+            if m[table]["every_entry"] and table != "missing_referrers":
+                month_hits = m["missing_hits" if table == "missing" else "failing_hits"]
+                if sum(e["hits"] for e in m[table]["entries"]) != month_hits:
+                    fail("%s.json: the %s hits do not add up to the month's" % (stem, table))
     if month["countries"]["entries"] and len(month["countries"]["entries"]) == month["countries"]["distinct"]:
         rows = sqlite(os.path.join(out, "%s_countries.csv" % stem), "SELECT sum(hits) AS s FROM t")
         if rows and rows[0]["s"] != total:
@@ -170,6 +181,15 @@ def check_page(out, stem, month):
             want = [(e["visits"], e["name"]) for e in v["entry_pages"]["entries"]]
             if page_rows(page, b"ENTRYPAGES") != want:
                 fail("%s: the page's entry pages differ from the JSON's" % stem)
+    if "missing_pages" in month:
+        for anchor, table in ((b"MISSING", "missing"), (b"MISSINGREFS", "missing_referrers"),
+                              (b"FAILING", "failing")):
+            entries = month["missing_pages"][table]
+            if entries["every_entry"]:
+                continue
+            want = [(e["hits"], e["name"]) for e in entries["entries"]]
+            if page_rows(page, anchor) != want:
+                fail("%s: the page's %s differ from the JSON's" % (stem, table))
     for anchor, table in ((b"TOPSITES", "sites"), (b"TOPURLS", "urls"), (b"TOPREFS", "referrers"),
                           (b"TOPAGENTS", "agents")):
         if month[table]["every_entry"]:

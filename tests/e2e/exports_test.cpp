@@ -184,15 +184,15 @@ TEST(Exports, ExportAllListsEveryEntryButTheHiddenOnes) {
   EXPECT_EQ(counts.status, 0) << counts.out;
 }
 
-// With Visits, every output carries the visits: the JSON valid against its schema,
-// the CSV files and the page agreeing with it, the days adding up to the month; with
-// ExportAll every entry page.
-TEST(Exports, VisitsInEveryOutput) {
+// With Visits and MissingPages, every output carries them: the JSON valid against its
+// schema, the CSV files and the page agreeing with it, the days adding up to the month;
+// with ExportAll every entry page and every missing page.
+TEST(Exports, VisitsAndMissingPagesInEveryOutput) {
   for (const char* all : {"no", "yes"}) {
     SCOPED_TRACE(all);
     run_dir dir;
     dir.put("access.log", data_file("driver_access.log"));
-    dir.put("c.conf", std::string("OutputFormats html json csv\nVisits yes\nTopURLs 3\nExportAll ") + all + "\n");
+    dir.put("c.conf", std::string("OutputFormats html json csv\nVisits yes\nMissingPages yes\nTopURLs 3\nExportAll ") + all + "\n");
     std::filesystem::create_directories(dir.path("o"));
     ASSERT_EQ(dir.run(TALLYVANE_EN, {"-Q", "-c", "c.conf", "-o", "o", "access.log"}).status, 0);
     expect_exports_check(dir, "o", true);
@@ -206,6 +206,8 @@ TEST(Exports, VisitsInEveryOutput) {
         "  assert v['timeout_minutes'] == 30 and 0 < v['visitors'] <= v['visits'], p\n"
         "  assert len(e['entries']) == (e['distinct'] if sys.argv[2] == 'yes' else min(3, e['distinct'])), p\n"
         "  assert sum(x['visits'] for x in e['entries']) <= v['visits'], p\n"
+        "  m = json.load(open(p))['missing_pages']\n"
+        "  assert m['missing_hits'] > 0 and m['missing']['entries'], p\n"
         "\" '" + dir.path("o") + "' " + all);
     EXPECT_EQ(counts.status, 0) << counts.out;
   }

@@ -170,6 +170,9 @@ struct state_sections {
   std::vector<std::string> visit_counts;
   std::vector<std::string> visitors;
   std::vector<std::string> entry_pages;
+  // With MissingPages: the entries (sorted) of the missing pages, their referrers and
+  // the failing pages.
+  std::vector<std::vector<std::string>> missing;
   bool complete = false;
 };
 
@@ -236,6 +239,25 @@ inline state_sections read_state(const std::string& text) {
     ++at;
     std::sort(state.visitors.begin(), state.visitors.end());
     std::sort(state.entry_pages.begin(), state.entry_pages.end());
+  }
+  const char* missing_sections[][2] = {
+      {"# -missing pages- \n", "# End Of Table - missing pages\n"},
+      {"# -missing referrers- \n", "# End Of Table - missing referrers\n"},
+      {"# -failing pages- \n", "# End Of Table - failing pages\n"}};
+  if (at < lines.size() && lines[at] == missing_sections[0][0]) {
+    for (const auto& section : missing_sections) {
+      if (at >= lines.size() || lines[at] != section[0]) return state;
+      ++at;
+      std::vector<std::string> entries;
+      while (at + 1 < lines.size() && lines[at] != section[1]) {
+        entries.push_back(lines[at] + lines[at + 1]);
+        at += 2;
+      }
+      if (at >= lines.size()) return state;
+      ++at;
+      std::sort(entries.begin(), entries.end());
+      state.missing.push_back(entries);
+    }
   }
   state.complete = at == lines.size();
   return state;

@@ -1,6 +1,7 @@
-// Visits over incremental runs: a month's log in ten -p runs (the state carrying the
-// visitor table between them) gives the visits, visitors, pages and entry pages of one
-// run over the whole log; a state written without Visits restores with it on, and one
+// Visits and missing pages over incremental runs: a month's log in ten -p runs (the
+// state carrying the visitor table and the missing pages between them) gives the
+// visits, visitors, pages, entry pages, missing and failing pages of one run over the
+// whole log; a state written without Visits restores with it on, and one
 // with visits restored by a run without Visits says so and goes on.
 #include "e2e/persist_e2e.h"
 
@@ -20,7 +21,7 @@ TEST(PersistVisits, TenSlicesEqualOneRun) {
   // across the slices' ends and midnight.
   const std::vector<std::string> lines = generate_month({4000, 6, 20, 200, 150, 3});
   temp_dir logs, whole, pieces;
-  write_file(logs / "tallyvane.conf", "Visits yes\nVisitTimeout 120\n");
+  write_file(logs / "tallyvane.conf", "Visits yes\nVisitTimeout 120\nMissingPages yes\n");
   write_file(logs / "whole.log", join(lines, 0, lines.size()));
   std::vector<std::string> slices;
   size_t begin = 0;
@@ -51,6 +52,9 @@ TEST(PersistVisits, TenSlicesEqualOneRun) {
   EXPECT_EQ(got.visitors, expected.visitors);
   EXPECT_EQ(got.entry_pages, expected.entry_pages);
   EXPECT_FALSE(expected.entry_pages.empty());
+  ASSERT_EQ(expected.missing.size(), 3u);
+  for (const auto& table : expected.missing) EXPECT_FALSE(table.empty());
+  EXPECT_EQ(got.missing, expected.missing);
 
   // Neither every request a visit nor one visit a visitor: the timeout decides.
   unsigned long long visitors = 0, visits = 0, pages = 0;
@@ -63,7 +67,8 @@ TEST(PersistVisits, TenSlicesEqualOneRun) {
 
   const std::string page_one = read_file(whole / "usage_0399.html");
   const std::string page_ten = read_file(pieces / "usage_0399.html");
-  for (const char* anchor : {"<A NAME=\"VISITS\">", "<A NAME=\"ENTRYPAGES\">"}) {
+  for (const char* anchor : {"<A NAME=\"VISITS\">", "<A NAME=\"ENTRYPAGES\">", "<A NAME=\"MISSING\">",
+                             "<A NAME=\"MISSINGREFS\">", "<A NAME=\"FAILING\">"}) {
     SCOPED_TRACE(anchor);
     EXPECT_NE(page_section(page_one, anchor), "");
     EXPECT_EQ(page_section(page_ten, anchor), page_section(page_one, anchor));

@@ -188,4 +188,11 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_systems_title", msg_systems_title},
     {"msg_browser", msg_browser},
     {"msg_system", msg_system},
+    {"msg_no_mem_missing", msg_no_mem_missing},
+    {"msg_state_missing_dropped", msg_state_missing_dropped},
+    {"msg_menu_missing", msg_menu_missing},
+    {"msg_menu_failing", msg_menu_failing},
+    {"msg_total_missing", msg_total_missing},
+    {"msg_total_missing_refs", msg_total_missing_refs},
+    {"msg_total_failing", msg_total_failing},
 };

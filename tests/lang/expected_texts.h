@@ -187,6 +187,13 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_systems_title", "Operating systems", "Betriebssysteme"},
     {"msg_browser", "Browser", "Browser"},
     {"msg_system", "System", "System"},
+    {"msg_no_mem_missing", "Can't allocate enough memory, Top Missing Pages disabled!", "Nicht genug Speicher, Top fehlende Seiten deaktiviert!"},
+    {"msg_state_missing_dropped", "Warning: The run data holds missing pages; without \"MissingPages yes\" they are left out:", "Warnung: Die Daten des letzten Programmlaufes enthalten fehlende Seiten; ohne \"MissingPages yes\" werden sie verworfen:"},
+    {"msg_menu_missing", "Missing Pages", "Fehlende Seiten"},
+    {"msg_menu_failing", "Failing Pages", "Fehlerhafte Seiten"},
+    {"msg_total_missing", "Total Missing Pages (404)", "fehlenden Seiten (404)"},
+    {"msg_total_missing_refs", "Total Referrers to Missing Pages", "Verweisen auf fehlende Seiten"},
+    {"msg_total_failing", "Total Failing Pages (5xx)", "fehlerhaften Seiten (5xx)"},
 };
 
 inline const char* const expected_help_en[] = {

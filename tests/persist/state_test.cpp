@@ -12,6 +12,7 @@
 #include "persist/persist_fixture.h"
 #include "stats/agent_kinds.h"
 #include "stats/positions.h"
+#include "stats/missing.h"
 #include "stats/visits.h"
 
 namespace persist_test {
@@ -1013,6 +1014,108 @@ TEST_F(StateTest, RobotAndFamilyRowsRoundTripAndDamagedOnesAreRefused) {
   robots_apart = false;
   browsers_counted = false;
   reset_agent_kinds();
+}
+
+// The missing and failing pages, written only with MissingPages after the visits.
+void populate_missing() {
+  ASSERT_EQ(unode_add("/gone.html", 0, 3, 0, total_missing, missing_table), 0);
+  ASSERT_EQ(unode_add("/old/", 0, 1, 0, total_missing, missing_table), 0);
+  char ref[] = "http://other.example/links.html";
+  ASSERT_EQ(rnode_add(ref, 0, 2, total_missing_refs, missing_ref_table), 0);
+  ASSERT_EQ(unode_add("/app.php", 0, 5, 0, total_failing, failing_table), 0);
+}
+
+struct MissingStateTest : VisitsStateTest {
+  void SetUp() override {
+    VisitsStateTest::SetUp();
+    MissingPages = 1;
+  }
+  void TearDown() override {
+    MissingPages = 0;
+    VisitsStateTest::TearDown();
+  }
+  std::vector<std::string> missing_dump() {
+    std::vector<std::string> out = sorted_counts(missing_table);
+    for (const std::string& e : sorted_counts(missing_ref_table)) out.push_back("ref " + e);
+    for (const std::string& e : sorted_counts(failing_table)) out.push_back("5xx " + e);
+    out.push_back(std::to_string(total_missing) + " " + std::to_string(total_missing_refs) + " " +
+                  std::to_string(total_failing));
+    return out;
+  }
+};
+
+TEST_F(MissingStateTest, RoundTripWithAndWithoutTheVisits) {
+  for (int visits : {1, 0}) {
+    SCOPED_TRACE(visits);
+    reset_store();
+    Visits = visits;
+    populate_full_month();
+    if (visits) populate_visits();
+    populate_missing();
+    ASSERT_EQ(state_save(), 0);
+    const std::vector<std::string> lines = file_lines("tallyvane.current");
+    const size_t head = find_line(lines, "# -missing pages- ");
+    EXPECT_EQ(lines[head - 1], visits ? "# End Of Table - entry pages\n"
+                                      : "# End Of Table - positions\n");
+    EXPECT_EQ(lines.back(), "# End Of Table - failing pages\n");
+    const std::vector<std::string> before = dump_store();
+    const std::vector<std::string> missing = missing_dump();
+    reset_store();
+    EXPECT_EQ(state_restore(), 0);
+    EXPECT_EQ(dump_store(), before);
+    EXPECT_EQ(missing_dump(), missing);
+    EXPECT_EQ(total_visitors, visits ? 3u : 0u);
+  }
+}
+
+TEST_F(MissingStateTest, DamagedMissingPagesAreRefused) {
+  populate_full_month();
+  populate_missing();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> valid = file_lines("tallyvane.current");
+  const size_t head = find_line(valid, "# -missing pages- ");
+  using lines_t = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::function<void(lines_t&)> damage;
+  } cases[] = {
+      {"count missing", [&](lines_t& l) { l[head + 2] = "0\n"; }},
+      {"negative count", [&](lines_t& l) { l[head + 2] = "0 -3\n"; }},
+      {"bad flag", [&](lines_t& l) { l[head + 2] = "7 3\n"; }},
+      {"no referrers", [&](lines_t& l) { l.resize(head + 6); }},
+      {"no failing pages", [&](lines_t& l) { l.resize(head + 10); }},
+      {"text after the end", [&](lines_t& l) { l.push_back("x\n"); }},
+      {"a second missing section", [&](lines_t& l) { l.push_back("# -missing pages- \n"); }},
+      {"visits after the missing pages", [&](lines_t& l) { l.push_back("# -visits- 0\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines_t lines = valid;
+    c.damage(lines);
+    write_file("tallyvane.current", join(lines));
+    reset_store();
+    EXPECT_EQ(state_restore(), 17);
+    EXPECT_EQ(total_hits, 0u);
+    EXPECT_EQ(total_missing, 0u);
+    EXPECT_EQ(entry_count(missing_table), 0u);
+  }
+}
+
+TEST_F(MissingStateTest, DroppedByARunWithoutMissingPages) {
+  populate_full_month();
+  populate_missing();
+  ASSERT_EQ(state_save(), 0);
+  const std::vector<std::string> before = dump_store();
+  reset_store();
+  MissingPages = 0;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(state_restore(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(msg_state_missing_dropped) + " tallyvane.current\n");
+  EXPECT_EQ(dump_store(), before);
+  EXPECT_EQ(entry_count(missing_table), 0u);
+  EXPECT_EQ(entry_count(failing_table), 0u);
+  EXPECT_EQ(total_missing_refs, 0u);
 }
 
 }  // namespace
