@@ -6,11 +6,10 @@
 // summary is handed out. Also the year summary of the index from the history slots.
 #include "summary/month_summary.h"
 
-#include <exception>
 #include <new>
-#include <thread>
 
 #include "base/console.h"
+#include "base/side_thread.h"
 #include "base/settings.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
@@ -87,27 +86,6 @@ site_walk_job site_job;
 void walk_month_sites() {
   walk_sites(site_table, site_job, site_walk_parts(site_table.index.used, site_walk_threads));
 }
-
-// A walk started on a thread of its own, or made in place when no thread can be had
-// (none for nullptr); join() (or the destructor, whichever way the builder is left)
-// waits for it.
-struct beside {
-  std::thread thread;
-  explicit beside(void (*walk)()) {
-    if (walk == nullptr) return;
-    try {
-      thread = std::thread(walk);
-    } catch (const std::exception&) {
-      walk();
-    }
-  }
-  ~beside() { join(); }
-  beside(const beside&) = delete;
-  beside& operator=(const beside&) = delete;
-  void join() {
-    if (thread.joinable()) thread.join();
-  }
-};
 
 // Days the month's averages divide by: never below one, so a damaged clock (last_day
 // before first_day) cannot divide by zero; counted in 64 bits, so restored day
@@ -245,8 +223,8 @@ const month_summary& build_month_summary() {
   site_job.slots = site_slots.slots;
   site_job.sum_countries = one_walk;
   {
-    beside site_walk(site_job.slot_count > 0 || one_walk ? walk_month_sites : nullptr);
-    beside country_walk(countries && !one_walk ? sum_sites_into_countries : nullptr);
+    side_thread site_walk(site_job.slot_count > 0 || one_walk, walk_month_sites);
+    side_thread country_walk(countries && !one_walk, sum_sites_into_countries);
 
     s.top_urls = TopURLs != 0 ? select_top(url_table, url_slots, TopURLs, msg_no_mem_urls)
                               : ranked_list<unode>{};
