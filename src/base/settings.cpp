@@ -70,6 +70,7 @@ nlist* html_tail_list = nullptr;
 nlist* html_end_list = nullptr;
 nlist* virtual_host_list = nullptr;
 nlist* page_type_list = nullptr;
+nlist* own_hosts_list = nullptr;
 
 int read_int(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

@@ -59,7 +59,8 @@ constexpr int output_csv = 4;
   X(int, ReorderSeconds, 0) /* lines up to this late are put back in time order */ \
   X(int, OutputFormats, output_html) /* output_html, output_json, output_csv */ \
   X(int, VisitTimeout, 30) /* minutes: a longer gap starts a new visit */ \
-  X(int, AnonymizeSites, 0) /* sites masked to their network or domain */
+  X(int, AnonymizeSites, 0) /* sites masked to their network or domain */     \
+  X(int, ReferringSites, 0) /* the referrers grouped by their host */
 
 #define TALLYVANE_DECLARE_SETTING(type, name, value) extern type name;
 TALLYVANE_SCALAR_SETTINGS(TALLYVANE_DECLARE_SETTING)
@@ -107,6 +108,7 @@ extern nlist* html_tail_list;
 extern nlist* html_end_list;
 extern nlist* virtual_host_list;
 extern nlist* page_type_list;  // PageType: the extensions of pages (intake/page_rule)
+extern nlist* own_hosts_list;  // OwnHosts: the report's own host names (stats/referring_sites)
 
 // Reads a decimal int like C's atoi (white space, sign, digits up to the first other
 // character; no digits give 0), clamping values beyond the int range instead of

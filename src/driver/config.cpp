@@ -119,8 +119,10 @@ const keyword_entry keyword_table[] = {
     entry("BrowserList", &BrowserList),
     entry("AnonymizeSites", kind::yes_only_if_y, &AnonymizeSites),
     entry("MissingPages", kind::yes_only_if_y, &MissingPages),
+    entry("ReferringSites", kind::yes_only_if_y, &ReferringSites),
+    entry("OwnHosts", &own_hosts_list),
 };
-static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 64, "64 keyword entries");
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == 66, "66 keyword entries");
 
 bool is_keyword_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

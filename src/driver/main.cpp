@@ -23,6 +23,7 @@
 #include "intake/format_guess.h"
 #include "intake/log_format.h"
 #include "intake/page_rule.h"
+#include "stats/referring_sites.h"
 #include "intake/log_input.h"
 #include "intake/log_merge.h"
 #include "intake/log_positions.h"
@@ -265,6 +266,7 @@ int main(int argc, char* argv[]) {
   console_info("Tallyvane V%s-%s (%s %s) %s\n", version, patch_level, "", "", msg_language);
 
   page_rule_setup();
+  referring_sites_setup();
 
   // A format that cannot be read stops the run before anything is opened or written.
   if (!log_format_setup()) return 1;

@@ -207,3 +207,9 @@ extern const char msg_menu_failing[];
 extern const char msg_total_missing[];
 extern const char msg_total_missing_refs[];
 extern const char msg_total_failing[];
+// The referring sites.
+extern const char msg_no_mem_refsites[];
+extern const char msg_state_refsites_dropped[];
+extern const char msg_menu_refsites[];
+extern const char msg_total_refsites[];
+extern const char msg_refsite[];

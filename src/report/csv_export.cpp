@@ -166,6 +166,9 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
   failed |= write_list_file(s, failures, "sites", "name,hits,files,bytes,is_group", s.top_sites, s.site_entries);
   failed |= write_list_file(s, failures, "urls", "name,hits,bytes,is_group", s.top_urls, s.url_entries);
   failed |= write_list_file(s, failures, "referrers", "name,hits,is_group", s.top_refs, s.ref_entries);
+  if (s.referring_sites)
+    failed |= write_list_file(s, failures, "referring_sites", "name,hits,is_group", s.top_refsites,
+                              s.refsite_entries);
   failed |= write_list_file(s, failures, "agents", "name,hits,is_group", s.top_agents, s.agent_entries);
   failed |= write_table_file(s, failures, "countries", "code,name,hits,files,bytes", [&s](csv_row& row) {
     const ranked_list<country_entry>& list = ExportAll ? s.all_countries : s.top_countries;

@@ -435,6 +435,8 @@ int write_month_json(const month_summary& s, export_failures& failures) {
     write_list(o, "sites", s.sites, s.top_sites, s.site_entries);
     write_list(o, "urls", s.urls, s.top_urls, s.url_entries);
     write_list(o, "referrers", s.refs, s.top_refs, s.ref_entries);
+    if (s.referring_sites)
+      write_list(o, "referring_sites", s.refsites, s.top_refsites, s.refsite_entries);
     write_list(o, "agents", s.agents, s.top_agents, s.agent_entries);
     write_countries(o, s);
     if (s.visits) write_visits(o, s);

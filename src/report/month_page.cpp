@@ -89,6 +89,7 @@ int write_month_page(const month_summary& s) {
   if (s.visits) write_top_entry_pages(s);
   if (s.missing_pages) write_missing_pages(s);
   if (TopReferrers != 0) write_top_refs(s);
+  if (s.referring_sites) write_top_refsites(s);
   if (TopAgents != 0) write_top_agents(s);
   if (TopCountries != 0) write_top_countries(s);
   write_robot_table(s);
@@ -114,6 +115,8 @@ void write_page_menu(const month_summary& s) {
     std::fprintf(report_file, "<A HREF=\"#FAILING\">[%s]</A>\n", msg_menu_failing);
   if (TopReferrers != 0 && s.refs != 0)
     std::fprintf(report_file, "<A HREF=\"#TOPREFS\">[%s]</A>\n", msg_menu_referrers);
+  if (s.top_refsites.count != 0)
+    std::fprintf(report_file, "<A HREF=\"#TOPREFSITES\">[%s]</A>\n", msg_menu_refsites);
   if (TopAgents != 0 && s.agents != 0)
     std::fprintf(report_file, "<A HREF=\"#TOPAGENTS\">[%s]</A>\n", msg_menu_agents);
   if (TopCountries != 0)

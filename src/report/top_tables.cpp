@@ -200,6 +200,23 @@ void write_top_refs(const month_summary& s) {
   section_end();
 }
 
+// The referring sites: hosts, written as text.
+void write_top_refsites(const month_summary& s) {
+  const int filled = s.top_refsites.count;
+  if (filled == 0) return;
+
+  section_head("<A NAME=\"TOPREFSITES\"></A>\n",
+               4,
+               shown_count(filled, s.refsites), s.refsites, msg_total_refsites, hits_only, 1,
+               msg_refsite);
+  for (int j = 0; j < filled; ++j) {
+    const rnode* node = s.top_refsites.entries[j];
+    hits_row_start(s, j + 1, node->flag, node->count);
+    plain_name_cell(node->name, node->flag);
+  }
+  section_end();
+}
+
 void write_top_agents(const month_summary& s) {
   if (s.agents == 0) return;
   const int filled = s.top_agents.count;

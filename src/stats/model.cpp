@@ -5,6 +5,7 @@
 #include "stats/model.h"
 #include "stats/missing.h"
 #include "stats/visits.h"
+#include "stats/referring_sites.h"
 
 #include "stats/agent_kinds.h"
 
@@ -100,6 +101,7 @@ void clear_month_data() {
   empty_all_tables();
   visits_clear();
   missing_clear();
+  referring_sites_clear();
   empty_top(top_countries, TopCountries);
   clear_agent_rows();
 }

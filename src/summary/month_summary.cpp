@@ -17,6 +17,7 @@
 #include "stats/table_walk.h"
 #include "stats/missing.h"
 #include "stats/visits.h"
+#include "stats/referring_sites.h"
 #include "summary/country_sums.h"
 #include "summary/geoip.h"
 #include "summary/ranking.h"
@@ -42,6 +43,7 @@ top_array<unode> entry_slots;
 top_array<unode> missing_slots;
 top_array<rnode> missing_ref_slots;
 top_array<unode> failing_slots;
+top_array<rnode> refsite_slots;
 
 // Sizes the working array by the smaller of the Top setting and the entries the table
 // holds: a huge setting costs nothing, and no selection can fill more slots than there
@@ -239,6 +241,12 @@ const month_summary& build_month_summary() {
     s.top_entry_pages = Visits && TopURLs != 0
                             ? select_top(entry_table, entry_slots, TopURLs, msg_no_mem_entry_pages)
                             : ranked_list<unode>{};
+    s.referring_sites = ReferringSites != 0 && TopReferrers != 0;
+    s.refsites = total_refsites;
+    s.refsite_entries = &refsite_table;
+    s.top_refsites = s.referring_sites && total_refsites != 0
+                         ? select_top(refsite_table, refsite_slots, TopReferrers, msg_no_mem_refsites)
+                         : ranked_list<rnode>{};
     site_walk.join();
     country_walk.join();
   }

@@ -97,6 +97,13 @@ struct month_summary {
   const unode_table* entry_page_entries = nullptr;  // every entry page (visit_listed)
   uint32_t visit_timeout = 0;                       // minutes, as the visits used it
 
+  // With ReferringSites (stats/referring_sites): the distinct referring sites and the
+  // busiest of them (at most TopReferrers).
+  bool referring_sites = false;
+  uint64_t refsites = 0;
+  ranked_list<rnode> top_refsites;
+  const rnode_table* refsite_entries = nullptr;  // every referring site (visit_listed)
+
   // The robots counted apart and the browser and system families (each part only when
   // its keyword is on).
   agent_summary kinds;

@@ -83,6 +83,8 @@ def check_csv(out, stem, month):
             lists[families] = ["name", "hits", "pages"]
             if sum(r["hits"] for r in month[families]["entries"]) != total:
                 fail("%s.json: the %s' hits do not add up to the month's" % (stem, families))
+    if "referring_sites" in month:
+        lists["referring_sites"] = ["name", "hits"]
     for table, columns in lists.items():
         rows = sqlite(os.path.join(out, "%s_%s.csv" % (stem, table)), "SELECT * FROM t")
         entries = month[table]["entries"]
@@ -191,8 +193,8 @@ def check_page(out, stem, month):
             if page_rows(page, anchor) != want:
                 fail("%s: the page's %s differ from the JSON's" % (stem, table))
     for anchor, table in ((b"TOPSITES", "sites"), (b"TOPURLS", "urls"), (b"TOPREFS", "referrers"),
-                          (b"TOPAGENTS", "agents")):
-        if month[table]["every_entry"]:
+                          (b"TOPREFSITES", "referring_sites"), (b"TOPAGENTS", "agents")):
+        if table not in month or month[table]["every_entry"]:
             continue
         want = [(e["hits"], e["name"]) for e in month[table]["entries"]]
         got = page_rows(page, anchor)

@@ -280,6 +280,32 @@ TEST(Exports, FullListsWrittenInChunksAreTheOneWalksBytes) {
   expect_exports_check(dir, "chunks", false);
 }
 
+// With ReferringSites, every output carries the referring sites: the JSON valid against
+// its schema, the CSV file and the page's table agreeing with it.
+TEST(Exports, ReferringSitesInEveryOutput) {
+  for (const char* all : {"no", "yes"}) {
+    SCOPED_TRACE(all);
+    run_dir dir;
+    dir.put("access.log", data_file("driver_access.log"));
+    dir.put("c.conf", std::string("OutputFormats html json csv\nReferringSites yes\nTopReferrers 3\nExportAll ") +
+                          all + "\n");
+    std::filesystem::create_directories(dir.path("o"));
+    ASSERT_EQ(dir.run(TALLYVANE_EN, {"-Q", "-c", "c.conf", "-o", "o", "access.log"}).status, 0);
+    expect_exports_check(dir, "o", true);
+    const command_result counts = run_command(
+        "python3 -c \"import json,sys,glob\n"
+        "paths = glob.glob(sys.argv[1] + '/usage_*.json')\n"
+        "assert paths\n"
+        "assert any(json.load(open(p))['referring_sites']['entries'] for p in paths)\n"
+        "for p in paths:\n"
+        "  r = json.load(open(p))['referring_sites']\n"
+        "  assert len(r['entries']) == (r['distinct'] if sys.argv[2] == 'yes' else min(3, r['distinct'])), p\n"
+        "  assert all('/' not in e['name'] and not e['name'].startswith('www.') for e in r['entries']), p\n"
+        "\" '" + dir.path("o") + "' " + all);
+    EXPECT_EQ(counts.status, 0) << counts.out;
+  }
+}
+
 // A name of an export taken by a directory: the file is reported, the others and the
 // page are written, and the run ends with status 2.
 TEST(Exports, AnExportThatCannotBeWrittenIsReportedAndTheRestWritten) {
