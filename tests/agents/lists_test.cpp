@@ -141,6 +141,8 @@ TEST(RobotList, NamesAreThePatternsMadeReadable) {
 constexpr char browsers_yaml[] = R"(user_agent_parsers:
   - regex: '(Edg)/(\d+)'
     family_replacement: 'Edge'
+  - regex: '(?:Tab|Pad)? ?(Kiwi|Lemur)(?:Browser|)/(\d+)'
+  - regex: '^(Lynx)(?:/\d+)?'
   - regex: '(Chrome)/(\d+)'
   - regex: 'Version/(\d+).*Safari/'
     family_replacement: 'Safari $1'
@@ -173,6 +175,10 @@ TEST(BrowserList, TheFirstMatchingPatternGivesTheFamilies) {
       {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15) Version/17.1 Safari/605.1", "Safari 17", "macOS"},
       {"Mozilla/5.0 (X11; Linux x86_64; rv:120.0) Gecko/20100101 FIREFOX/120.0", "FIREFOX", "Linux"},
       {"Probe/1.0", "Other", "Other"},  // its group matched nothing: the next pattern, none
+      {"Mozilla/5.0 (Linux) Chrome/120.0 LemurBrowser/4", "Lemur", "Linux"},  // before Chrome
+      {"Mozilla/5.0 (Linux) Chrome/120.0 TabKiwi/4", "Kiwi", "Linux"},
+      {"Lynx/2.9 Chrome/1", "Lynx", "Other"},
+      {"Links Lynx/2.9 Chrome/1", "Chrome", "Other"},  // anchored: not at the start
       {"-", "Other", "Other"},
   };
   for (const auto& c : cases) {
