@@ -612,11 +612,15 @@ machine() {
         echo
         awk -v b="$MERGE_BEGIN" -v e="$MERGE_END" '$0 == b { on = 1 } on { print } $0 == e { on = 0 }' "$RESULTS"
     fi
-    # So does the country database's section (bench/geoip.sh, recorded by hand).
-    if [ "$QUICK" -eq 0 ] && grep -q '<!-- geoip:begin -->' "$RESULTS" 2>/dev/null; then
-        echo
-        awk '$0 == "<!-- geoip:begin -->" { on = 1 } on { print } $0 == "<!-- geoip:end -->" { on = 0 }' "$RESULTS"
-    fi
+    # So do the sections of the country database and of the exports (bench/geoip.sh,
+    # bench/exports.sh, recorded by hand).
+    for section in geoip exports; do
+        if [ "$QUICK" -eq 0 ] && grep -q "<!-- $section:begin -->" "$RESULTS" 2>/dev/null; then
+            echo
+            awk -v b="<!-- $section:begin -->" -v e="<!-- $section:end -->" \
+                '$0 == b { on = 1 } on { print } $0 == e { on = 0 }' "$RESULTS"
+        fi
+    done
 } >"$RESULTS.tmp"
 mv "$RESULTS.tmp" "$RESULTS"
 cat "$RESULTS"
