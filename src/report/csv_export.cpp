@@ -123,11 +123,13 @@ int write_table_file(const month_summary& s, export_failures& failures, const ch
   return file.finish() ? 0 : 1;
 }
 
-// A list of the missing or failing pages: name and hits.
+// A list of names with one count each (the entry pages' visits, the missing and failing
+// pages' hits): the header names the count.
 template <typename Node>
-int write_named_hits_file(const month_summary& s, export_failures& failures, const char* table,
-                          const ranked_list<Node>& top, const node_table<Node>* entries) {
-  return write_table_file(s, failures, table, "name,hits", [&](csv_row& row) {
+int write_counted_file(const month_summary& s, export_failures& failures, const char* table,
+                       const char* header, const ranked_list<Node>& top,
+                       const node_table<Node>* entries) {
+  return write_table_file(s, failures, table, header, [&](csv_row& row) {
     auto entry = [&row](const Node* n) {
       row.text_field(n->name), row.comma(), row.count(n->count), row.end();
     };
@@ -199,15 +201,8 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
         row.count(s.day_visits[d - 1]), row.comma(), row.count(s.day_pages[d - 1]), row.end();
       }
     });
-    failed |= write_table_file(s, failures, "entry_pages", "name,visits", [&s](csv_row& row) {
-      auto entry = [&row](const unode* n) {
-        row.text_field(n->name), row.comma(), row.count(n->count), row.end();
-      };
-      if (ExportAll && s.entry_page_entries != nullptr)
-        visit_listed(*s.entry_page_entries, entry);
-      else
-        for (int i = 0; i < s.top_entry_pages.count; ++i) entry(s.top_entry_pages.entries[i]);
-    });
+    failed |= write_counted_file(s, failures, "entry_pages", "name,visits", s.top_entry_pages,
+                                 s.entry_page_entries);
   }
   if (s.kinds.robots_apart) {
     failed |= write_table_file(s, failures, "robots", "name,kind,ai_crawler,hits,pages,bytes,last_visit",
@@ -233,10 +228,12 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
     failed |= families("systems", s.kinds.system_families);
   }
   if (s.missing_pages) {
-    failed |= write_named_hits_file(s, failures, "missing", s.top_missing, s.missing_entries);
-    failed |= write_named_hits_file(s, failures, "missing_referrers", s.top_missing_refs,
-                                    s.missing_ref_entries);
-    failed |= write_named_hits_file(s, failures, "failing", s.top_failing, s.failing_entries);
+    failed |= write_counted_file(s, failures, "missing", "name,hits", s.top_missing,
+                                 s.missing_entries);
+    failed |= write_counted_file(s, failures, "missing_referrers", "name,hits",
+                                 s.top_missing_refs, s.missing_ref_entries);
+    failed |= write_counted_file(s, failures, "failing", "name,hits", s.top_failing,
+                                 s.failing_entries);
   }
   failed |= write_table_file(s, failures, "codes", "code,text,hits", [&s](csv_row& row) {
     for (int i = 0; i < response_count; ++i) {

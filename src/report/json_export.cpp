@@ -161,11 +161,31 @@ void write_list(json_out& o, const char (&name)[length], uint64_t distinct, cons
   o.w.EndObject();
 }
 
-// An entry page: its URL and the visits whose first page it was.
-void write_entry_page(json_out& o, const unode* n) {
+// A list of names with one count each (the entry pages' visits, the missing and failing
+// pages' hits): how many distinct entries, whether every entry is listed (ExportAll)
+// and in which order, and the entries as name and count.
+template <typename Node, size_t length, size_t key_length>
+void write_counted(json_out& o, const char (&name)[length], const char (&count_key)[key_length],
+                   uint64_t distinct, const ranked_list<Node>& top, const node_table<Node>* table) {
+  const bool every = ExportAll && table != nullptr;
+  auto entry = [&o, &count_key](const Node* n) {
+    o.w.StartObject();
+    o.key("name"), o.text(n->name);
+    o.key(count_key), o.count(n->count);
+    o.w.EndObject();
+  };
+  o.key(name);
   o.w.StartObject();
-  o.key("name"), o.text(n->name);
-  o.key("visits"), o.count(n->count);
+  o.key("distinct"), o.count(distinct);
+  o.key("every_entry"), o.w.Bool(every);
+  o.key("order"), o.w.String(every ? "table" : count_key);
+  o.key("entries");
+  o.w.StartArray();
+  if (every)
+    visit_listed(*table, entry);
+  else
+    for (int i = 0; i < top.count; ++i) entry(top.entries[i]);
+  o.w.EndArray();
   o.w.EndObject();
 }
 
@@ -188,46 +208,7 @@ void write_visits(json_out& o, const month_summary& s) {
     o.w.EndObject();
   }
   o.w.EndArray();
-  const bool every = ExportAll && s.entry_page_entries != nullptr;
-  o.key("entry_pages");
-  o.w.StartObject();
-  o.key("distinct"), o.count(s.entry_pages);
-  o.key("every_entry"), o.w.Bool(every);
-  o.key("order"), o.w.String(every ? "table" : "visits");
-  o.key("entries");
-  o.w.StartArray();
-  if (every)
-    visit_listed(*s.entry_page_entries, [&o](const unode* n) { write_entry_page(o, n); });
-  else
-    for (int i = 0; i < s.top_entry_pages.count; ++i) write_entry_page(o, s.top_entry_pages.entries[i]);
-  o.w.EndArray();
-  o.w.EndObject();
-  o.w.EndObject();
-}
-
-// One list of the missing or failing pages: name and hits.
-template <typename Node, size_t length>
-void write_named_hits(json_out& o, const char (&name)[length], uint64_t distinct,
-                      const ranked_list<Node>& top, const node_table<Node>* table) {
-  const bool every = ExportAll && table != nullptr;
-  auto entry = [&o](const Node* n) {
-    o.w.StartObject();
-    o.key("name"), o.text(n->name);
-    o.key("hits"), o.count(n->count);
-    o.w.EndObject();
-  };
-  o.key(name);
-  o.w.StartObject();
-  o.key("distinct"), o.count(distinct);
-  o.key("every_entry"), o.w.Bool(every);
-  o.key("order"), o.w.String(every ? "table" : "hits");
-  o.key("entries");
-  o.w.StartArray();
-  if (every)
-    visit_listed(*table, entry);
-  else
-    for (int i = 0; i < top.count; ++i) entry(top.entries[i]);
-  o.w.EndArray();
+  write_counted(o, "entry_pages", "visits", s.entry_pages, s.top_entry_pages, s.entry_page_entries);
   o.w.EndObject();
 }
 
@@ -238,9 +219,10 @@ void write_missing(json_out& o, const month_summary& s) {
   o.w.StartObject();
   o.key("missing_hits"), o.count(s.missing_hits);
   o.key("failing_hits"), o.count(s.failing_hits);
-  write_named_hits(o, "missing", s.missing, s.top_missing, s.missing_entries);
-  write_named_hits(o, "missing_referrers", s.missing_refs, s.top_missing_refs, s.missing_ref_entries);
-  write_named_hits(o, "failing", s.failing, s.top_failing, s.failing_entries);
+  write_counted(o, "missing", "hits", s.missing, s.top_missing, s.missing_entries);
+  write_counted(o, "missing_referrers", "hits", s.missing_refs, s.top_missing_refs,
+                s.missing_ref_entries);
+  write_counted(o, "failing", "hits", s.failing, s.top_failing, s.failing_entries);
   o.w.EndObject();
 }
 

@@ -927,25 +927,6 @@ TEST_F(VisitsStateTest, DamagedVisitsAreRefused) {
   }
 }
 
-// Restored by a run without Visits: a warning naming the file, the rest of the month
-// restored, the visits dropped.
-TEST_F(VisitsStateTest, DroppedByARunWithoutVisits) {
-  populate_full_month();
-  populate_visits();
-  ASSERT_EQ(state_save(), 0);
-  const std::vector<std::string> before = dump_store();
-  reset_store();
-  Visits = 0;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(state_restore(), 0);
-  const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(errors, std::string(msg_state_visits_dropped) + " tallyvane.current\n");
-  EXPECT_EQ(dump_store(), before);
-  EXPECT_EQ(total_visitors, 0u);
-  EXPECT_EQ(visitor_slots.used, 0u);
-  EXPECT_EQ(entry_count(entry_table), 0u);
-}
-
 // The robots counted apart and the families: kept with their numbers, names with
 // blanks included; a section that does not read whole refuses the state.
 TEST_F(StateTest, RobotAndFamilyRowsRoundTripAndDamagedOnesAreRefused) {
@@ -1101,21 +1082,40 @@ TEST_F(MissingStateTest, DamagedMissingPagesAreRefused) {
   }
 }
 
-TEST_F(MissingStateTest, DroppedByARunWithoutMissingPages) {
-  populate_full_month();
-  populate_missing();
-  ASSERT_EQ(state_save(), 0);
-  const std::vector<std::string> before = dump_store();
-  reset_store();
-  MissingPages = 0;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(state_restore(), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string(msg_state_missing_dropped) + " tallyvane.current\n");
-  EXPECT_EQ(dump_store(), before);
-  EXPECT_EQ(entry_count(missing_table), 0u);
-  EXPECT_EQ(entry_count(failing_table), 0u);
-  EXPECT_EQ(total_missing_refs, 0u);
+// Restored by a run with one part off: a warning naming the file, the rest of the month
+// (the other part included) restored, that part's sections dropped.
+TEST_F(MissingStateTest, APartTurnedOffIsDroppedWithAWarning) {
+  const struct {
+    const char* what;
+    int* setting;
+    const char* message;
+  } cases[] = {{"Visits", &Visits, msg_state_visits_dropped},
+               {"MissingPages", &MissingPages, msg_state_missing_dropped}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_store();
+    Visits = 1;
+    MissingPages = 1;
+    populate_full_month();
+    populate_visits();
+    populate_missing();
+    ASSERT_EQ(state_save(), 0);
+    const std::vector<std::string> before = dump_store();
+    reset_store();
+    *c.setting = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(state_restore(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(c.message) + " tallyvane.current\n");
+    EXPECT_EQ(dump_store(), before);
+    const bool visits_kept = Visits != 0;
+    EXPECT_EQ(total_visitors, visits_kept ? 3u : 0u);
+    EXPECT_EQ(visitor_slots.used, visits_kept ? 3u : 0u);
+    EXPECT_EQ(entry_count(entry_table), visits_kept ? 2u : 0u);
+    EXPECT_EQ(entry_count(missing_table), visits_kept ? 0u : 2u);
+    EXPECT_EQ(entry_count(failing_table), visits_kept ? 0u : 1u);
+    EXPECT_EQ(total_missing_refs, visits_kept ? 0u : 1u);
+  }
 }
 
 }  // namespace
