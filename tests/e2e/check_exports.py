@@ -216,7 +216,7 @@ def main():
         schema = json.load(open(os.path.join(schema_dir, "export-%s.schema.json" % kind)))
         jsonschema.Draft202012Validator.check_schema(schema)
         schemas[kind] = jsonschema.Draft202012Validator(schema)
-    files = sorted(glob.glob(os.path.join(out, "*.json")))
+    files = sorted(p for p in glob.glob(os.path.join(out, "*.json")) if os.path.isfile(p))
     if not files:
         fail("no JSON file in %s" % out)
     for path in files:

@@ -320,6 +320,7 @@ TEST(Exports, AnExportThatCannotBeWrittenIsReportedAndTheRestWritten) {
   EXPECT_TRUE(dir.has("o/usage_0324.html"));
   EXPECT_TRUE(dir.has("o/usage_0324_sites.csv"));
   EXPECT_TRUE(dir.has("o/index.json"));
+  expect_exports_check(dir, "o", false);  // the index's export
 }
 
 }  // namespace
