@@ -3,7 +3,8 @@
 // patterns hold a run of literal text that every match contains; one vectorscan scan of
 // the agent for all those runs leaves as candidates the patterns whose run occurs and
 // those without one, and only the candidates are tried, still in the file's order, so
-// the first that matches is the one the whole list in order would give.
+// the first that matches is the one the whole list in order would give. The prefilter
+// is built once a part has classified its first thousand agents.
 #include "agents/browser_list.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -37,11 +38,20 @@ struct family_rule {
   std::string replacement;  // empty: the first group
 };
 
+// The agents a part classifies by trying every rule in order before it builds its
+// prefilter: building it costs about as much as trying the whole list on a thousand
+// agents, which a month of a few hundred distinct agents never makes up for.
+constexpr unsigned prefilter_after = 1000;
+
 // One part of the list with its prefilter: the literal runs in one database (ids are
 // rule numbers) and the rules without a run, which are always candidates.
 struct rule_part {
   std::vector<family_rule> rules;
-  hs_database_t* literals = nullptr;
+  std::vector<std::vector<std::string>> runs;  // each rule's runs, one of which it needs
+  std::vector<bool> caseless;
+  unsigned classified = 0;
+  bool prefilter_tried = false;
+  hs_database_t* literals = nullptr;  // null: every rule is tried
   hs_scratch_t* scratch = nullptr;
   std::vector<unsigned> always;
   std::vector<unsigned> candidates;  // reused by every classification
@@ -260,8 +270,9 @@ int add_candidate(unsigned id, unsigned long long, unsigned long long, unsigned,
 }
 
 // The prefilter of a part: false without memory or when the engine refuses the runs.
-bool build_prefilter(rule_part& part, const std::vector<std::vector<std::string>>& runs,
-                     const std::vector<bool>& caseless) {
+bool build_prefilter(rule_part& part) {
+  const std::vector<std::vector<std::string>>& runs = part.runs;
+  const std::vector<bool>& caseless = part.caseless;
   std::vector<const char*> texts;
   std::vector<size_t> lengths;
   std::vector<unsigned> flags, ids;
@@ -278,23 +289,27 @@ bool build_prefilter(rule_part& part, const std::vector<std::vector<std::string>
     }
   }
   part.candidates.reserve(part.rules.size());
-  if (texts.empty()) return true;
+  if (texts.empty()) return false;
   hs_compile_error_t* error = nullptr;
   if (hs_compile_lit_multi(texts.data(), flags.data(), ids.data(), lengths.data(),
                            static_cast<unsigned>(texts.size()), HS_MODE_BLOCK, nullptr, &part.literals,
                            &error) != HS_SUCCESS) {
     hs_free_compile_error(error);
+    part.literals = nullptr;
     return false;
   }
-  return hs_alloc_scratch(part.literals, &part.scratch) == HS_SUCCESS;
+  if (hs_alloc_scratch(part.literals, &part.scratch) == HS_SUCCESS) return true;
+  hs_free_database(part.literals);
+  part.literals = nullptr;
+  return false;
 }
 
 // Compiles one part of the file; false when the part is missing or not a list.
 bool compile_part(const YAML::Node& root, const char* part, const char* replacement_key,
                   rule_part& out) {
   std::vector<family_rule>& rules = out.rules;
-  std::vector<std::vector<std::string>> runs;
-  std::vector<bool> caseless;
+  std::vector<std::vector<std::string>>& runs = out.runs;
+  std::vector<bool>& caseless = out.caseless;
   const YAML::Node list = root[part];
   if (!list || !list.IsSequence()) return false;
   for (const YAML::Node& entry : list) {
@@ -324,7 +339,7 @@ bool compile_part(const YAML::Node& root, const char* part, const char* replacem
     runs.push_back(required_literals(text));
     caseless.push_back((options & PCRE2_CASELESS) != 0);
   }
-  return build_prefilter(out, runs, caseless);
+  return true;
 }
 
 void copy_cut(char (&to)[family_size], const char* text, size_t length) {
@@ -336,13 +351,24 @@ void copy_cut(char (&to)[family_size], const char* text, size_t length) {
 // The family of the first rule that matches, or "Other".
 void family_of(rule_part& part, std::string_view agent, char (&out)[family_size]) {
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(agent.data());
+  if (!part.prefilter_tried && ++part.classified > prefilter_after) {
+    part.prefilter_tried = true;
+    try {
+      (void)build_prefilter(part);  // without it every rule is tried, as before
+    } catch (const std::bad_alloc&) {
+    }
+  }
   std::vector<unsigned>& candidates = part.candidates;
-  candidates = part.always;
-  if (part.literals != nullptr)
+  if (part.literals != nullptr) {
+    candidates = part.always;
     hs_scan(part.literals, agent.data(), static_cast<unsigned>(agent.size()), 0, part.scratch,
             add_candidate, &candidates);
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  } else {
+    candidates.resize(part.rules.size());
+    for (unsigned id = 0; id < candidates.size(); ++id) candidates[id] = id;
+  }
   for (const unsigned id : candidates) {
     const family_rule& r = part.rules[id];
     const int found = pcre2_match(r.code, subject, agent.size(), 0, 0, db.match, db.context);

@@ -181,12 +181,21 @@ TEST(BrowserList, TheFirstMatchingPatternGivesTheFamilies) {
       {"Links Lynx/2.9 Chrome/1", "Chrome", "Other"},  // anchored: not at the start
       {"-", "Other", "Other"},
   };
-  for (const auto& c : cases) {
-    char browser[family_size];
-    char system[family_size];
-    browser_families(c.agent, browser, system);
-    EXPECT_STREQ(browser, c.browser) << c.agent;
-    EXPECT_STREQ(system, c.system) << c.agent;
+  // Tried in order at first, then, past the first thousand agents, through the
+  // prefilter: the same families either way.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      char browser[family_size];
+      char system[family_size];
+      browser_families(c.agent, browser, system);
+      EXPECT_STREQ(browser, c.browser) << c.agent << " round " << round;
+      EXPECT_STREQ(system, c.system) << c.agent << " round " << round;
+    }
+    for (int i = 0; i < 1000; ++i) {
+      char browser[family_size];
+      char system[family_size];
+      browser_families("Filler/" + std::to_string(i), browser, system);
+    }
   }
   browser_list_free();
 }
