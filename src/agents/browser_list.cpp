@@ -66,6 +66,11 @@ struct browser_db {
 
 browser_db db;
 
+// The list freed at the end of the process, before db itself goes.
+struct free_at_exit {
+  ~free_at_exit();
+} free_at_exit_guard;
+
 void free_part(rule_part& part) {
   for (family_rule& r : part.rules) pcre2_code_free(r.code);
   if (part.scratch != nullptr) hs_free_scratch(part.scratch);
@@ -464,3 +469,7 @@ void browser_families(std::string_view agent, char (&browser)[family_size], char
   family_of(db.browsers, agent, browser);
   family_of(db.systems, agent, system);
 }
+
+namespace {
+free_at_exit::~free_at_exit() { browser_list_free(); }
+}  // namespace

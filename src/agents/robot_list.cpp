@@ -28,6 +28,11 @@ struct robot_db {
 
 robot_db db;
 
+// The list freed at the end of the process, before db itself goes.
+struct free_at_exit {
+  ~free_at_exit();
+} free_at_exit_guard;
+
 void copy_cut(char* to, size_t size, std::string_view text) {
   const size_t n = text.size() < size - 1 ? text.size() : size - 1;
   std::memcpy(to, text.data(), n);
@@ -160,3 +165,7 @@ int robot_match(std::string_view agent) {
           lowest_match, &lowest);
   return lowest;
 }
+
+namespace {
+free_at_exit::~free_at_exit() { robot_list_free(); }
+}  // namespace

@@ -32,6 +32,15 @@ void table_end() {
   std::fprintf(report_file, "</TABLE>\n<P>\n");
 }
 
+// The heads of the rank, hits and pages columns, opening the row of heads.
+void counts_heads() {
+  std::fprintf(report_file, "<TR>");
+  head_cell("#C0C0C0", "#");
+  std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n",
+               "#008040", msg_hits);
+  head_cell("#00C0FF", msg_pages);
+}
+
 // A row's hits and their share of a total, and its pages.
 void counts_cells(int rank, uint64_t hits, uint64_t total, uint64_t pages) {
   std::fprintf(report_file,
@@ -59,11 +68,7 @@ void family_table(const char* anchor, const char* title, const char* column,
   uint64_t total = 0;
   for (const family_row* r : rows) total += r->hits;
   title_row(5, anchor, title);
-  std::fprintf(report_file, "<TR>");
-  head_cell("#C0C0C0", "#");
-  std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n",
-               "#008040", msg_hits);
-  head_cell("#00C0FF", msg_pages);
+  counts_heads();
   head_cell("#00E0FF", column);
   std::fprintf(report_file, "</TR>\n");
   write_spacer();
@@ -102,11 +107,7 @@ void write_robot_table(const month_summary& s) {
   char title[160];
   std::snprintf(title, sizeof title, "%s (%llu)", msg_robots_title, ull(s.kinds.robot_sums.robots));
   title_row(8, "<A NAME=\"ROBOTS\"></A>\n", title);
-  std::fprintf(report_file, "<TR>");
-  head_cell("#C0C0C0", "#");
-  std::fprintf(report_file, "<TH BGCOLOR=\"%s\" ALIGN=center COLSPAN=2><FONT SIZE=\"-1\">%s</FONT></TH>\n",
-               "#008040", msg_hits);
-  head_cell("#00C0FF", msg_pages);
+  counts_heads();
   head_cell("#FF0000", msg_kbytes);
   head_cell("#C0C0C0", msg_last_visit);
   head_cell("#C0C0C0", msg_robot_kind);
