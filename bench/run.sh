@@ -612,9 +612,9 @@ machine() {
         echo
         awk -v b="$MERGE_BEGIN" -v e="$MERGE_END" '$0 == b { on = 1 } on { print } $0 == e { on = 0 }' "$RESULTS"
     fi
-    # So do the sections of the country database and of the exports (bench/geoip.sh,
-    # bench/exports.sh, recorded by hand).
-    for section in geoip exports; do
+    # So do the sections of the country database, the exports and the robots and
+    # browsers (bench/geoip.sh, bench/exports.sh, bench/agents.sh, recorded by hand).
+    for section in geoip exports agents; do
         if [ "$QUICK" -eq 0 ] && grep -q "<!-- $section:begin -->" "$RESULTS" 2>/dev/null; then
             echo
             awk -v b="<!-- $section:begin -->" -v e="<!-- $section:end -->" \
