@@ -33,7 +33,6 @@
 #include "stats/missing.h"
 #include "stats/visits.h"
 #include "stats/site_mask.h"
-#include "stats/referring_sites.h"
 
 int good_date_seen = 0;
 char record_stamp[15] = "";
@@ -890,7 +889,6 @@ inline void count_record(LogRecord& rec, const record_prep& prep, const record_d
   if (TopReferrers != 0 && rec.referrer[0] != '\0') {
     if (rnode_add(rec.referrer, prep.referrer_key, flag_plain, 1, total_refs, ref_table) != 0)
       console_error("%s %s\n", msg_add_ref_error, rec.referrer);
-    if (ReferringSites) count_referring_site(rec.referrer);
   }
   if (TopAgents != 0 && rec.agent[0] != '\0') {
     if (anode_add(rec.agent, prep.agent_key, flag_plain, 1, total_agents, agent_table) != 0)

@@ -209,7 +209,6 @@ extern const char msg_total_missing_refs[];
 extern const char msg_total_failing[];
 // The referring sites.
 extern const char msg_no_mem_refsites[];
-extern const char msg_state_refsites_dropped[];
 extern const char msg_menu_refsites[];
 extern const char msg_total_refsites[];
 extern const char msg_refsite[];

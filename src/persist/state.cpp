@@ -24,7 +24,6 @@
 #include "base/numbers.h"
 #include "base/settings.h"
 #include "stats/site_mask.h"
-#include "stats/referring_sites.h"
 #include "lang/catalogue.h"
 #include "lang/codes.h"
 #include "stats/tallies.h"
@@ -51,8 +50,6 @@ constexpr char agents_head[] = "# -agents- ";
 constexpr char table_end[] = "# End Of Table ";
 constexpr char positions_head[] = "# -positions- ";
 constexpr char positions_end[] = "# End Of Table - positions\n";
-constexpr char refsites_head[] = "# -referring sites- \n";
-constexpr char refsites_end[] = "# End Of Table - referring sites\n";
 constexpr char visits_head[] = "# -visits- ";
 constexpr char visits_end[] = "# End Of Table - visits\n";
 constexpr char entries_head[] = "# -entry pages- ";
@@ -88,7 +85,6 @@ enum restore_error {
   err_robots = 15,
   err_families = 16,
   err_missing = 17,
-  err_refsites = 18,
 };
 
 template <size_t N>
@@ -269,15 +265,6 @@ bool write_state(FILE* out) {
       return false;
   }
   if (!put(out, positions_end)) return false;
-  // With ReferringSites, after the positions: each site as name and "flag count" lines.
-  if (ReferringSites) {
-    if (!put(out, refsites_head)) return false;
-    if (!walk_table(refsite_table, [out](const rnode& n) {
-          return std::fprintf(out, "%s\n%d %llu\n", n.name, n.flag, ull(n.count)) >= 0;
-        }))
-      return false;
-    if (!put(out, refsites_end)) return false;
-  }
   if (Visits && !write_visits(out)) return false;
   if (!write_agent_rows(out)) return false;
   return !MissingPages || write_missing(out);
@@ -721,29 +708,6 @@ int read_positions(FILE* in, char* line) {
   return 0;
 }
 
-// The referring sites after their head: name and "flag count" records up to the end
-// line. Read also by a run without ReferringSites, which drops them with a warning.
-int read_refsites(FILE* in, char* name, char* numbers) {
-  for (;;) {
-    name[0] = '\0';
-    const int got = read_record_lines(in, name, numbers, rnode_name_limit);
-    if (got < 0) return err_refsites;
-    if (got == 0) break;
-    number_reader nums{numbers};
-    int flag;
-    uint64_t count;
-    if (!nums.next_int(flag) || !valid_flag(flag) || !nums.next_counter(count) || name[0] == '-')
-      return err_refsites;
-    nums.skip_space();
-    if (!nums.at_end()) return err_refsites;
-    if (ReferringSites && rnode_add(name, flag, count, total_refsites, refsite_table) != 0)
-      console_error("%s %s\n", msg_add_ref_error, name);
-  }
-  if (std::strcmp(name, refsites_end) != 0) return err_refsites;
-  if (!ReferringSites) console_error("%s %s\n", msg_state_refsites_dropped, IncrementalName);
-  return 0;
-}
-
 // A line of count numbers (counters), blank-separated, nothing after them.
 bool read_counters(const char* line, uint64_t* out, int count) {
   number_reader nums{line};
@@ -837,16 +801,11 @@ int read_missing(FILE* in, char* line, char* numbers) {
 }
 
 // After the positions: the end of the file, or the sections of the parts that are on,
-// each at most once in this order (referring sites, visits, robots and families,
-// missing pages), then the end of the file.
+// each at most once in this order (visits, robots and families, missing pages), then
+// the end of the file.
 int read_optional_sections(FILE* in, char* line, char* numbers) {
   int unknown = err_visits;  // a line that begins no section in its place
   if (!next_line(in, line)) return 0;
-  if (std::strcmp(line, refsites_head) == 0) {
-    const int error = read_refsites(in, line, numbers);
-    if (error != 0) return error;
-    if (!next_line(in, line)) return 0;
-  }
   if (starts_with(line, visits_head)) {
     const int error = read_visits(in, line, numbers);
     if (error != 0) return error;

@@ -1,6 +1,7 @@
 // Referring sites (ReferringSites): the month's referrers grouped by the host of their
 // address, the report's own host names (HostName, OwnHosts) left out, in a table of
-// their own with the hits of each; the rule that takes a referrer to its site.
+// their own with the hits of each, made from the referrer table when the month is
+// summed up; the rule that takes a referrer to its site.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,11 @@ void referring_sites_setup();
 // Whether a site (as referring_site gives it) is one of the report's own hosts.
 bool own_host(std::string_view site);
 
-// Counts one hit of the referrer under its site, unless it has none or it is an own host.
-void count_referring_site(const char* referrer);
+// Makes the table of the month from its referrer table: each entry that is no group
+// counted under its site (an entry without one, or of an own host, left out), so that
+// the sites hold every hit the referrers hold, those restored with a state included.
+// Empties the table first.
+void build_referring_sites();
 
 // Empties the table and its count (with the month's data).
 void referring_sites_clear();

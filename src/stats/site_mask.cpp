@@ -59,7 +59,14 @@ size_t mask_site(char* name, size_t length, size_t size) {
   text[length] = '\0';
 
   unsigned char address[16];
-  if (inet_pton(AF_INET, text, address) == 1) return put_ipv4_net(name, size, address);
+  if (inet_pton(AF_INET, text, address) == 1) {
+    // Dotted decimal as inet_pton takes it (no leading zeros): the /24 is the text up to
+    // its last dot, then 0.
+    const size_t last_dot = static_cast<size_t>(std::strrchr(text, '.') - text);
+    name[last_dot + 1] = '0';
+    name[last_dot + 2] = '\0';
+    return last_dot + 2;
+  }
 
   if (std::memchr(text, ':', length) != nullptr) {
     char* start = text;

@@ -242,6 +242,7 @@ const month_summary& build_month_summary() {
                             ? select_top(entry_table, entry_slots, TopURLs, msg_no_mem_entry_pages)
                             : ranked_list<unode>{};
     s.referring_sites = ReferringSites != 0 && TopReferrers != 0;
+    if (s.referring_sites) build_referring_sites();
     s.refsites = total_refsites;
     s.refsite_entries = &refsite_table;
     s.top_refsites = s.referring_sites && total_refsites != 0

@@ -2,7 +2,8 @@
 // and the machine-readable exports), made from the statistics once per month by
 // build_month_summary, and the year summary of the index, made from the history slots.
 // The builder is the only writer of the country table: it sums the month's sites into
-// it (report/ only reads). Knows nothing of HTML or files. The ranked lists point into
+// it (report/ only reads); with ReferringSites it makes the referring-site table from
+// the referrer table. Knows nothing of HTML or files. The ranked lists point into
 // the node tables and the country table and stay valid until the month's data is
 // cleared.
 #pragma once

@@ -173,8 +173,6 @@ struct state_sections {
   // With MissingPages: the entries (sorted) of the missing pages, their referrers and
   // the failing pages.
   std::vector<std::vector<std::string>> missing;
-  // With ReferringSites: the referring sites, name and numbers lines (sorted).
-  std::vector<std::string> referring_sites;
   bool complete = false;
 };
 
@@ -224,16 +222,6 @@ inline state_sections read_state(const std::string& text) {
     while (at < lines.size() && lines[at] != "# End Of Table - positions\n") state.positions.push_back(lines[at++]);
     if (at == lines.size()) return state;
     ++at;
-  }
-  if (at < lines.size() && lines[at] == "# -referring sites- \n") {
-    ++at;
-    while (at + 1 < lines.size() && lines[at] != "# End Of Table - referring sites\n") {
-      state.referring_sites.push_back(lines[at] + lines[at + 1]);
-      at += 2;
-    }
-    if (at >= lines.size()) return state;
-    ++at;
-    std::sort(state.referring_sites.begin(), state.referring_sites.end());
   }
   if (at < lines.size() && lines[at].rfind("# -visits- ", 0) == 0) {
     if (lines.size() - at < 33) return state;

@@ -113,52 +113,44 @@ TEST(PersistReferringSites, TenSlicesEqualOneRun) {
     ASSERT_EQ(r.status, 0) << name << r.err;
     EXPECT_EQ(r.err, "");
   }
-  const state_sections expected = read_state(read_file(whole / "tallyvane.current"));
-  const state_sections got = read_state(read_file(pieces / "tallyvane.current"));
-  ASSERT_TRUE(expected.complete);
-  ASSERT_TRUE(got.complete);
-  // The 150 referrers of the log but the own host ref7.
-  EXPECT_EQ(expected.referring_sites.size(), 149u);
-  EXPECT_EQ(got.referring_sites, expected.referring_sites);
   // The page's rows (equal hits may come in another order after a restore).
+  // The 150 referrers of the log but the own host ref7.
   const std::vector<std::string> rows = refsite_rows(read_file(whole / "usage_0399.html"));
   EXPECT_EQ(rows.size(), 149u);
   EXPECT_EQ(refsite_rows(read_file(pieces / "usage_0399.html")), rows);
 }
 
-// A state written without the part restores with it on (the sites counted from then
-// on); one written with it, read by a run without it, is dropped with a warning.
-TEST(PersistReferringSites, StatesOfEitherSettingRestore) {
+// The table is made from the month's referrers: a state written without the part gives,
+// with it on, the table of the whole month; the part off again leaves the state as
+// without it.
+TEST(PersistReferringSites, StatesOfEitherSettingGiveTheWholeMonth) {
   const std::vector<std::string> lines = generate_month({400, 2, 5, 20, 10, 2});
   const size_t half = next_hour_start(lines, lines.size() / 2);
-  temp_dir logs;
+  temp_dir logs, whole, on_late, off_late, never;
   write_file(logs / "a.log", join(lines, 0, half));
   write_file(logs / "b.log", join(lines, half, lines.size()));
+  write_file(logs / "all.log", join(lines, 0, lines.size()));
   write_file(logs / "on.conf", "ReferringSites yes\n");
   write_file(logs / "off.conf", "ReferringSites no\n");
-  {
-    temp_dir out;
-    ASSERT_EQ(run_program(out.path, {"-c", logs / "off.conf", "-p", "-q", logs / "a.log"}).status, 0);
-    run_result r = run_program(out.path, {"-c", logs / "on.conf", "-p", "-q", logs / "b.log"});
+  ASSERT_EQ(run_program(whole.path, {"-c", logs / "on.conf", "-p", "-q", logs / "all.log"}).status, 0);
+  const std::vector<std::string> rows = refsite_rows(read_file(whole / "usage_0399.html"));
+  EXPECT_EQ(rows.size(), 10u);
+  const struct {
+    const temp_dir& out;
+    const char* first;
+    const char* second;
+  } cases[] = {{on_late, "off.conf", "on.conf"}, {off_late, "on.conf", "off.conf"},
+               {never, "off.conf", "off.conf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    ASSERT_EQ(run_program(c.out.path, {"-c", logs / c.first, "-p", "-q", logs / "a.log"}).status, 0);
+    const run_result r = run_program(c.out.path, {"-c", logs / c.second, "-p", "-q", logs / "b.log"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const state_sections state = read_state(read_file(out / "tallyvane.current"));
-    EXPECT_TRUE(state.complete);
-    EXPECT_FALSE(state.referring_sites.empty());
+    const bool on = std::string(c.second) == "on.conf";
+    EXPECT_EQ(refsite_rows(read_file(c.out / "usage_0399.html")), on ? rows : std::vector<std::string>{});
   }
-  {
-    temp_dir out;
-    ASSERT_EQ(run_program(out.path, {"-c", logs / "on.conf", "-p", "-q", logs / "a.log"}).status, 0);
-    run_result r = run_program(out.path, {"-c", logs / "off.conf", "-p", "-q", logs / "b.log"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err,
-              "Warning: The run data holds referring sites; without \"ReferringSites yes\" they are "
-              "left out: tallyvane.current\n");
-    const state_sections state = read_state(read_file(out / "tallyvane.current"));
-    EXPECT_TRUE(state.complete);
-    EXPECT_TRUE(state.referring_sites.empty());
-    EXPECT_EQ(read_file(out / "usage_0399.html").find("TOPREFSITES"), std::string::npos);
-  }
+  EXPECT_EQ(read_file(off_late / "tallyvane.current"), read_file(never / "tallyvane.current"));
 }
 
 }  // namespace

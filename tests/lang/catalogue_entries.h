@@ -196,7 +196,6 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_total_missing_refs", msg_total_missing_refs},
     {"msg_total_failing", msg_total_failing},
     {"msg_no_mem_refsites", msg_no_mem_refsites},
-    {"msg_state_refsites_dropped", msg_state_refsites_dropped},
     {"msg_menu_refsites", msg_menu_refsites},
     {"msg_total_refsites", msg_total_refsites},
     {"msg_refsite", msg_refsite},

@@ -195,7 +195,6 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_total_missing_refs", "Total Referrers to Missing Pages", "Verweisen auf fehlende Seiten"},
     {"msg_total_failing", "Total Failing Pages (5xx)", "fehlerhaften Seiten (5xx)"},
     {"msg_no_mem_refsites", "Can't allocate enough memory, Top Referring Sites disabled!", "Nicht genug Speicher, Top verweisende Websites deaktiviert!"},
-    {"msg_state_refsites_dropped", "Warning: The run data holds referring sites; without \"ReferringSites yes\" they are left out:", "Warnung: Die Daten des letzten Programmlaufes enthalten verweisende Websites; ohne \"ReferringSites yes\" werden sie verworfen:"},
     {"msg_menu_refsites", "Referring Sites", "Verweisende Websites"},
     {"msg_total_refsites", "Total Referring Sites", "Verweisende Websites"},
     {"msg_refsite", "Referring Site", "Verweisende Website"},

@@ -222,7 +222,6 @@ const char msg_total_missing[] = "fehlenden Seiten (404)";
 const char msg_total_missing_refs[] = "Verweisen auf fehlende Seiten";
 const char msg_total_failing[] = "fehlerhaften Seiten (5xx)";
 const char msg_no_mem_refsites[] = "Nicht genug Speicher, Top verweisende Websites deaktiviert!";
-const char msg_state_refsites_dropped[] = "Warnung: Die Daten des letzten Programmlaufes enthalten verweisende Websites; ohne \"ReferringSites yes\" werden sie verworfen:";
 const char msg_menu_refsites[] = "Verweisende Websites";
 const char msg_total_refsites[] = "Verweisende Websites";
 const char msg_refsite[] = "Verweisende Website";

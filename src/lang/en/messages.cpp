@@ -222,7 +222,6 @@ const char msg_total_missing[] = "Total Missing Pages (404)";
 const char msg_total_missing_refs[] = "Total Referrers to Missing Pages";
 const char msg_total_failing[] = "Total Failing Pages (5xx)";
 const char msg_no_mem_refsites[] = "Can't allocate enough memory, Top Referring Sites disabled!";
-const char msg_state_refsites_dropped[] = "Warning: The run data holds referring sites; without \"ReferringSites yes\" they are left out:";
 const char msg_menu_refsites[] = "Referring Sites";
 const char msg_total_refsites[] = "Total Referring Sites";
 const char msg_refsite[] = "Referring Site";

@@ -1,0 +1,86 @@
+#!/bin/bash
+# The cost of AnonymizeSites and ReferringSites: builds Tallyvane (Release, build-bench/)
+# and the log generator, generates log 5 (the real-shaped log, samples/access.log copied
+# 290 times) and log 3 (every line a new site, so every line's site is masked) into
+# bench/work/sites/, then times `tallyvane -Q` on each log four ways, the runs
+# alternating: both parts off, each one on, and both on. Wall time from the clock in
+# nanoseconds, CPU time (user + system) and peak memory from GNU time. Prints a Markdown
+# table of the medians and the ratios against both parts off, with the limit: both on at
+# most 1.05 of the wall and CPU time on log 5.
+#
+# Usage: bench/sites.sh [--reps N] [--no-build]      (default 7 runs each)
+set -euo pipefail
+
+REPS=7 BUILD_IT=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --reps) REPS=${2:?}; shift ;;
+    --no-build) BUILD_IT=0 ;;
+    *) echo "usage: bench/sites.sh [--reps N] [--no-build]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WORK=$ROOT/bench/work
+BUILD=$ROOT/build-bench
+TV=$BUILD/tallyvane
+OUT=$WORK/sites
+mkdir -p "$OUT"
+say() { printf '==> %s\n' "$*" >&2; }
+
+if [ "$BUILD_IT" -eq 1 ]; then
+    say "building tallyvane (Release) and the generator"
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" --target tallyvane -j6 >/dev/null
+    g++ -O2 -std=c++17 -Wall -Wextra -o "$WORK/gen_log" "$ROOT/bench/gen_log.cpp"
+fi
+
+declare -A ARGS=(
+    [log3]="--lines 1000000 --months 1 --sites all --urls 20000 --seed 1"
+    [log5]="--replicate $ROOT/samples/access.log --copies 290"
+)
+GEN_SUM=$(cat "$ROOT/bench/gen_log.cpp" "$ROOT/bench/splitmix64.h" "$ROOT/samples/access.log" | sha256sum | cut -c1-16)
+for log in log3 log5; do
+    stamp="$OUT/$log.stamp"
+    if [ ! -s "$OUT/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$GEN_SUM ${ARGS[$log]}" ]; then
+        say "generating $log"
+        # shellcheck disable=SC2086
+        "$WORK/gen_log" ${ARGS[$log]} >"$OUT/$log.log"
+        echo "$GEN_SUM ${ARGS[$log]}" >"$stamp"
+    fi
+done
+
+# shellcheck source=bench/timing.sh
+. "$ROOT/bench/timing.sh"
+
+printf '' >"$OUT/off.conf"
+printf 'AnonymizeSites yes\n' >"$OUT/anonymize.conf"
+printf 'ReferringSites yes\n' >"$OUT/referring.conf"
+printf 'AnonymizeSites yes\nReferringSites yes\n' >"$OUT/both.conf"
+KINDS="off anonymize referring both"
+
+declare -A RESULT
+for log in log3 log5; do
+    for kind in $KINDS; do : >"$OUT/$log.$kind"; done
+    run_once "$OUT" "$OUT/$log.log" "$OUT/both.conf" >/dev/null  # warm the page cache
+    for ((i = 0; i < REPS; i++)); do
+        say "$log run $((i + 1)) of $REPS"
+        for kind in $KINDS; do run_once "$OUT" "$OUT/$log.log" "$OUT/$kind.conf" >>"$OUT/$log.$kind"; done
+    done
+    for kind in $KINDS; do
+        for col in 1 2 3; do
+            RESULT[$log.$kind.$col]=$(cut -d' ' -f$col "$OUT/$log.$kind" | median)
+        done
+    done
+done
+
+echo "| Log | Parts on | Wall s | Wall ratio | CPU s | CPU ratio | Peak MB | Peak ratio | Limit |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"
+for log in log3 log5; do
+    for kind in $KINDS; do
+        limit=""
+        [ "$log.$kind" = log5.both ] && limit=1.05
+        echo "| $log | $kind | ${RESULT[$log.$kind.1]} | $(ratio "${RESULT[$log.$kind.1]}" "${RESULT[$log.off.1]}") | ${RESULT[$log.$kind.2]} | $(ratio "${RESULT[$log.$kind.2]}" "${RESULT[$log.off.2]}") | ${RESULT[$log.$kind.3]} | $(ratio "${RESULT[$log.$kind.3]}" "${RESULT[$log.off.3]}") | $limit |"
+    done
+done
