@@ -236,7 +236,9 @@ void prefetch_sites(const chunk& c, const ring_line& line) {
 }
 
 // The visitor slot a line a little further ahead counts in (main thread: the visitor
-// table is the accounting's).
+// table is the accounting's). The line is one prefetch_line asked for some lines
+// before, so reading its key does not wait for the processor that wrote it.
+constexpr int visitor_lookahead = lookahead / 2;
 void prefetch_visitor(const ring_line& line) {
   if (line.shaped && line.prep.date_ok) visitor_prefetch(line.prep.visitor);
 }
@@ -997,8 +999,8 @@ parsed_line* read_ahead_next() {
           prefetch_line(c, c.line(p.next_line + lookahead));
         if (!p.sites_elsewhere && p.next_line + slot_lookahead < c.count)
           prefetch_sites(c, c.line(p.next_line + slot_lookahead));
-        if (Visits && p.next_line + slot_lookahead < c.count)
-          prefetch_visitor(c.line(p.next_line + slot_lookahead));
+        if (Visits && p.next_line + visitor_lookahead < c.count)
+          prefetch_visitor(c.line(p.next_line + visitor_lookahead));
         return hand_out(p, c, p.next_line++);
       }
       if (parsed_line* line = rest_line(p, c)) return line;

@@ -1029,7 +1029,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   const double bytes = static_cast<double>(rec.bytes);
   if (whole_agent_wanted && count_agent_kind(rec, prep, bytes)) return record_counted;
   count_record(rec, prep, t, files, bytes, defer);
-  if (Visits && !prep.robot) count_visit(rec, prep, t);
+  if (Visits) count_visit(rec, prep, t);
   if (MissingPages) count_missing(rec, prep);
   count_groups(rec, prep, files, bytes, defer);
   return record_counted;

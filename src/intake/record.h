@@ -40,9 +40,6 @@ struct record_prep {
   // logged) and whether the request is a page (intake/page_rule), when date_ok.
   uint64_t visitor = 0;
   bool page = false;
-  // A robot's request, left out of the visits. Set by the robot classification when
-  // robots are counted apart; false otherwise.
-  bool robot = false;
   uint64_t agent_hash = 0;  // of the whole agent, when whole_agent_wanted
 };
 

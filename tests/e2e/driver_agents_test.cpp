@@ -108,6 +108,34 @@ TEST(DriverAgents, RobotsApartLeaveEveryOtherTableAndListTheirOwn) {
   }
 }
 
+// With robots apart the visits are the people's: three visitors (a site with its
+// agent), four visits (10.0.0.2 comes back two days later), three pages; counted with
+// the people, the robots add three visitors, five visits (Googlebot's three an hour or
+// more apart) and three pages.
+TEST(DriverAgents, RobotsApartAreNoVisitors) {
+  const struct {
+    const char* robots;
+    int visitors, visits, pages;
+  } cases[] = {{"apart", 3, 4, 3}, {"count", 6, 9, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.robots);
+    run_dir dir;
+    put_lists(dir);
+    dir.put("access.log", sample_log());
+    dir.put("t.conf", conf(std::string("Robots ") + c.robots + "\nVisits yes\n"));
+    const run_result r = dir.run(TALLYVANE_EN, {"-q", "-c", "t.conf", "access.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = dir.get("usage_0324.html");
+    const auto row = [](const char* label, int value) {
+      return std::string("<TD><FONT SIZE=\"-1\">") + label +
+             "</FONT></TD>\n<TD ALIGN=right><FONT SIZE=\"-1\"><B>" + std::to_string(value) + "</B>";
+    };
+    EXPECT_NE(page.find(row("Total Unique Visitors", c.visitors)), std::string::npos);
+    EXPECT_NE(page.find(row("Total Visits", c.visits)), std::string::npos);
+    EXPECT_NE(page.find(row("Total Pages", c.pages)), std::string::npos);
+  }
+}
+
 TEST(DriverAgents, RobotsCountedAsTodayWithoutTheKeyword) {
   run_dir plain, counted;
   for (const run_dir* d : {&plain, &counted}) {

@@ -61,17 +61,14 @@ class VisitsTest : public ::testing::Test {
     month_report = report_hook;
     reported.clear();
   }
-  record_outcome feed(const Hit& h, bool robot = false) {
+  record_outcome feed(const Hit& h) {
     const std::string text = h.host + " - - [" + h.time + " +0000] \"GET " + h.url +
                              " HTTP/1.1\" " + std::to_string(h.status) + " 100 \"-\" \"" +
                              h.agent + "\"\n";
     std::snprintf(line_buffer, sizeof line_buffer, "%s", text.c_str());
     std::snprintf(line_copy, sizeof line_copy, "%s", text.c_str());
     EXPECT_EQ(parse_line(), 1) << text;
-    record_prep prep;
-    record_prepare(log_record, prep);
-    prep.robot = robot;
-    return record_account(log_record, prep);
+    return record_step();
   }
   void feed_all(const std::vector<Hit>& hits) {
     for (const Hit& h : hits) EXPECT_EQ(feed(h), record_counted) << h.time << " " << h.url;
@@ -196,11 +193,9 @@ TEST_F(VisitsTest, EntryPages) {
   EXPECT_EQ(total_entry_pages, 1u);
 }
 
-// Robots (when counted apart) and records the rules leave out are no visits; without
-// Visits nothing is kept.
+// Records the rules leave out are no visits (robots counted apart neither:
+// tests/e2e/driver_agents_test.cpp); without Visits nothing is kept.
 TEST_F(VisitsTest, RecordsLeftOut) {
-  EXPECT_EQ(feed({"10/Mar/2024:10:00:00"}, true), record_counted);
-  EXPECT_EQ(total_visitors, 0u);
   nlist ignored{};
   std::snprintf(ignored.name, sizeof ignored.name, "%s", "h.example");
   ignore_site_list = &ignored;
@@ -211,7 +206,7 @@ TEST_F(VisitsTest, RecordsLeftOut) {
   EXPECT_EQ(feed({"10/Mar/2024:10:02:00"}), record_counted);
   EXPECT_EQ(total_visitors, 0u);
   EXPECT_EQ(visitor_slots.used, 0u);
-  EXPECT_EQ(total_hits, 2u);
+  EXPECT_EQ(total_hits, 1u);
 }
 
 // The table grows past its first size and keeps every visitor.
