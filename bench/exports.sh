@@ -12,50 +12,19 @@
 # Usage: bench/exports.sh [--reps N] [--no-build]      (default 5 runs each)
 set -euo pipefail
 
-REPS=5 BUILD_IT=1
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --reps) REPS=${2:?}; shift ;;
-    --no-build) BUILD_IT=0 ;;
-    *) echo "usage: bench/exports.sh [--reps N] [--no-build]" >&2; exit 2 ;;
-    esac
-    shift
-done
-
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WORK=$ROOT/bench/work
 BUILD=$ROOT/build-bench
 TV=$BUILD/tallyvane
 OUT=$WORK/exports
 mkdir -p "$OUT"
-say() { printf '==> %s\n' "$*" >&2; }
-
-if [ "$BUILD_IT" -eq 1 ]; then
-    say "building tallyvane (Release) and the generator"
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLYVANE_TESTS=OFF >/dev/null
-    cmake --build "$BUILD" --target tallyvane -j6 >/dev/null
-    g++ -O2 -std=c++17 -Wall -Wextra -o "$WORK/gen_log" "$ROOT/bench/gen_log.cpp"
-fi
-
-declare -A ARGS=(
-    [log3]="--lines 1000000 --months 1 --sites all --urls 20000 --seed 1"
-    [log5]="--replicate $ROOT/samples/access.log --copies 290"
-)
-# The logs are kept between runs and made again when the generator, the sample or the
-# arguments change.
-GEN_SUM=$(cat "$ROOT/bench/gen_log.cpp" "$ROOT/bench/splitmix64.h" "$ROOT/samples/access.log" | sha256sum | cut -c1-16)
-for log in log3 log5; do
-    stamp="$OUT/$log.stamp"
-    if [ ! -s "$OUT/$log.log" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$GEN_SUM ${ARGS[$log]}" ]; then
-        say "generating $log"
-        # shellcheck disable=SC2086
-        "$WORK/gen_log" ${ARGS[$log]} >"$OUT/$log.log"
-        echo "$GEN_SUM ${ARGS[$log]}" >"$stamp"
-    fi
-done
-
 # shellcheck source=bench/timing.sh
 . "$ROOT/bench/timing.sh"
+
+REPS=5
+bench_options bench/exports.sh "$@"
+if [ "$BUILD_IT" -eq 1 ]; then build_bench; fi
+make_logs "$OUT" log3 log5
 
 printf '' >"$OUT/pages.conf"
 printf 'OutputFormats html json csv\n' >"$OUT/top.conf"

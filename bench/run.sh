@@ -612,9 +612,10 @@ machine() {
         echo
         awk -v b="$MERGE_BEGIN" -v e="$MERGE_END" '$0 == b { on = 1 } on { print } $0 == e { on = 0 }' "$RESULTS"
     fi
-    # So do the sections of the country database, the exports and the robots and
-    # browsers (bench/geoip.sh, bench/exports.sh, bench/agents.sh, recorded by hand).
-    for section in geoip exports agents; do
+    # So do the sections of the country database, the exports, the robots and browsers
+    # and the sites' parts (bench/geoip.sh, bench/exports.sh, bench/agents.sh,
+    # bench/sites.sh, recorded by hand).
+    for section in geoip exports agents sites; do
         if [ "$QUICK" -eq 0 ] && grep -q "<!-- $section:begin -->" "$RESULTS" 2>/dev/null; then
             echo
             awk -v b="<!-- $section:begin -->" -v e="<!-- $section:end -->" \

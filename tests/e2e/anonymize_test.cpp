@@ -1,6 +1,6 @@
-// Whole runs with AnonymizeSites: no file the run writes (pages, charts, history,
-// state) holds an unmasked site of the log, in either read loop, over -p slices, and
-// when a state saved without the keyword is restored with it.
+// Whole runs with AnonymizeSites: no file the run writes (pages, charts, exports,
+// history, state) holds an unmasked site of the log, in either read loop, over -p
+// slices, and when a state saved without the keyword is restored with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ std::vector<std::pair<std::string, std::string>> outputs(const run_dir& dir) {
 // Every output file, or those written by the last run when it is given the names.
 void expect_nothing_unmasked(const run_dir& dir, const std::vector<std::string>& only = {}) {
   const auto files = outputs(dir);
-  ASSERT_GE(files.size(), 4u);  // two pages, the index, history, state, charts
+  ASSERT_GE(files.size(), 4u);  // pages, the index, charts, exports, history, state
   for (const auto& [name, bytes] : files) {
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
     for (const auto& s : sites) {
@@ -83,7 +83,7 @@ TEST(AnonymizeSites, NoFileHoldsAnUnmaskedSiteInEitherReadLoop) {
     SCOPED_TRACE(workers);
     run_dir dir;
     dir.put("access.log", fixture_log());
-    dir.put("tallyvane.conf", "AnonymizeSites yes\nTopSites 50\n");
+    dir.put("tallyvane.conf", "AnonymizeSites yes\nTopSites 50\nOutputFormats html json csv\nExportAll yes\n");
     ::setenv("TALLYVANE_WORKERS", workers, 1);
     const run_result r = dir.run(TALLYVANE_EN, {"-p", "-q", "access.log"});
     ::unsetenv("TALLYVANE_WORKERS");
