@@ -922,8 +922,9 @@ inline void count_visit(const LogRecord& rec, const record_prep& prep, const rec
 // The agent's classes. With Robots apart, a robot's request (its agent listed, or a
 // request for /robots.txt) is counted in its robot's row and nowhere else: true. With
 // Browsers yes, a person's request is counted in its browser and system families.
-inline bool count_agent_kind(const LogRecord& rec, const record_prep& prep, double bytes) {
-  const agent_kind k = agent_kind_of(prep.agent_hash, rec.agent_whole);
+inline bool count_agent_kind(const LogRecord& rec, const record_prep& prep, double bytes,
+                             agent_kind& k) {
+  k = agent_kind_of(prep.agent_hash, rec.agent_whole);
   const std::string_view url(rec.url);
   const bool page = is_page(rec.url, rec.status);
   if (robots_apart) {
@@ -1027,9 +1028,15 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
 
   const uint32_t files = rec.status == 200 ? 1 : 0;
   const double bytes = static_cast<double>(rec.bytes);
-  if (whole_agent_wanted && count_agent_kind(rec, prep, bytes)) return record_counted;
+  agent_kind kind;
+  if (whole_agent_wanted && count_agent_kind(rec, prep, bytes, kind)) return record_counted;
   count_record(rec, prep, t, files, bytes, defer);
-  if (Visits) count_visit(rec, prep, t);
+  if (Visits) {
+    const uint64_t visits = total_visits;
+    count_visit(rec, prep, t);
+    // A visit begun here counts for the agent's browser and system families.
+    if (total_visits != visits) count_family_visit(kind);
+  }
   if (MissingPages) count_missing(rec, prep);
   count_groups(rec, prep, files, bytes, defer);
   return record_counted;

@@ -212,3 +212,4 @@ extern const char msg_no_mem_refsites[];
 extern const char msg_menu_refsites[];
 extern const char msg_total_refsites[];
 extern const char msg_refsite[];
+extern const char msg_family_visits[];

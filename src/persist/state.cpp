@@ -149,7 +149,8 @@ bool write_visits(FILE* out) {
 
 // The robots counted apart (with Robots apart) and the browser and system families
 // (with Browsers yes) of the month, rows with hits only: each a name line, then its
-// numbers (a robot: AI mark, hits, pages, bytes, last time or "-", kind).
+// numbers (a robot: AI mark, hits, pages, bytes, last time or "-", kind; a family:
+// hits, pages, visits).
 template <typename Row, typename Numbers>
 bool write_rows(FILE* out, const char* head, const char* end, const std::vector<Row>& rows,
                 Numbers numbers) {
@@ -173,7 +174,7 @@ bool write_agent_rows(FILE* out) {
     return false;
   if (!browsers_counted) return true;
   const auto family = [out](const family_row& r) {
-    return std::fprintf(out, "%llu %llu\n", ull(r.hits), ull(r.pages)) >= 0;
+    return std::fprintf(out, "%llu %llu %llu\n", ull(r.hits), ull(r.pages), ull(r.visits)) >= 0;
   };
   return write_rows(out, browsers_head, browsers_end, browser_rows, family) &&
          write_rows(out, systems_head, systems_end, system_rows, family);
@@ -668,14 +669,16 @@ int read_agent_rows(FILE* in, char* line, bool& more) {
       strip_line_end(line);
       strip_line_end(numbers);
       number_reader nums{numbers};
-      uint64_t hits = 0, pages = 0;
-      if (line[0] == '\0' || !nums.next_counter(hits) || !nums.next_counter(pages) || !nums.at_end())
+      uint64_t hits = 0, pages = 0, visits = 0;
+      if (line[0] == '\0' || !nums.next_counter(hits) || !nums.next_counter(pages) ||
+          !nums.next_counter(visits) || !nums.at_end())
         return false;
       if (!browsers_counted) continue;
       const int row = row_named(line);
       if (row < 0) return false;
       rows[static_cast<size_t>(row)].hits += hits;
       rows[static_cast<size_t>(row)].pages += pages;
+      rows[static_cast<size_t>(row)].visits += visits;
     }
     return next_line(in, line) && std::strcmp(line, end) == 0;
   };

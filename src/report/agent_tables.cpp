@@ -62,19 +62,24 @@ void stamp_text(const char (&stamp)[15], char (&out)[20]) {
                 stamp + 10);
 }
 
+// With visits (Visits yes), a column of the visits each family began.
 void family_table(const char* anchor, const char* title, const char* column,
-                  const std::vector<const family_row*>& rows) {
+                  const std::vector<const family_row*>& rows, bool visits) {
   if (rows.empty()) return;
   uint64_t total = 0;
   for (const family_row* r : rows) total += r->hits;
-  title_row(5, anchor, title);
+  title_row(visits ? 6 : 5, anchor, title);
   counts_heads();
+  if (visits) head_cell("#FFFF00", msg_family_visits);
   head_cell("#00E0FF", column);
   std::fprintf(report_file, "</TR>\n");
   write_spacer();
   int rank = 0;
   for (const family_row* r : rows) {
     counts_cells(++rank, r->hits, total, r->pages);
+    if (visits)
+      std::fprintf(report_file, "<TD ALIGN=right><FONT SIZE=\"-1\"><B>%llu</B></FONT></TD>\n",
+                   ull(r->visits));
     char escaped[6 * family_size + 1];
     html_escape(r->name, escaped, sizeof escaped);
     std::fprintf(report_file, "<TD ALIGN=left NOWRAP><FONT SIZE=\"-1\">%s</FONT></TD></TR>\n", escaped);
@@ -136,6 +141,7 @@ void write_robot_table(const month_summary& s) {
 void write_family_tables(const month_summary& s) {
   if (!s.kinds.browsers) return;
   family_table("<A NAME=\"BROWSERS\"></A>\n", msg_browsers_title, msg_browser,
-               s.kinds.browser_families);
-  family_table("<A NAME=\"SYSTEMS\"></A>\n", msg_systems_title, msg_system, s.kinds.system_families);
+               s.kinds.browser_families, s.visits);
+  family_table("<A NAME=\"SYSTEMS\"></A>\n", msg_systems_title, msg_system, s.kinds.system_families,
+               s.visits);
 }

@@ -217,9 +217,12 @@ int write_month_csv(const month_summary& s, export_failures& failures) {
   }
   if (s.kinds.browsers) {
     const auto families = [&s, &failures](const char* table, const std::vector<const family_row*>& rows) {
-      return write_table_file(s, failures, table, "name,hits,pages", [&rows](csv_row& row) {
+      const bool visits = s.visits;
+      return write_table_file(s, failures, table, visits ? "name,hits,pages,visits" : "name,hits,pages",
+                              [&rows, visits](csv_row& row) {
         for (const family_row* r : rows) {
           row.text_field(r->name), row.comma(), row.count(r->hits), row.comma(), row.count(r->pages);
+          if (visits) row.comma(), row.count(r->visits);
           row.end();
         }
       });

@@ -293,9 +293,11 @@ void write_robots(json_out& o, const month_summary& s) {
   o.w.EndObject();
 }
 
-// With Browsers yes: the browser and system families, most hits first.
+// With Browsers yes: the browser and system families, most hits first (with Visits,
+// the visits each began).
 template <size_t n>
-void write_families(json_out& o, const char (&name)[n], const std::vector<const family_row*>& rows) {
+void write_families(json_out& o, const char (&name)[n], const std::vector<const family_row*>& rows,
+                    bool visits) {
   o.key(name);
   o.w.StartObject();
   o.key("distinct"), o.count(rows.size());
@@ -306,6 +308,7 @@ void write_families(json_out& o, const char (&name)[n], const std::vector<const 
     o.key("name"), o.text(r->name);
     o.key("hits"), o.count(r->hits);
     o.key("pages"), o.count(r->pages);
+    if (visits) o.key("visits"), o.count(r->visits);
     o.w.EndObject();
   }
   o.w.EndArray();
@@ -424,8 +427,8 @@ int write_month_json(const month_summary& s, export_failures& failures) {
     if (s.visits) write_visits(o, s);
     if (s.kinds.robots_apart) write_robots(o, s);
     if (s.kinds.browsers) {
-      write_families(o, "browsers", s.kinds.browser_families);
-      write_families(o, "systems", s.kinds.system_families);
+      write_families(o, "browsers", s.kinds.browser_families, s.visits);
+      write_families(o, "systems", s.kinds.system_families, s.visits);
     }
     if (s.missing_pages) write_missing(o, s);
     o.w.EndObject();

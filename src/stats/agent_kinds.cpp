@@ -165,6 +165,11 @@ void count_robot(int row, bool page, double bytes, const char (&stamp)[15]) {
   if (std::strcmp(stamp, r.last) > 0) std::memcpy(r.last, stamp, sizeof r.last);
 }
 
+void count_family_visit(const agent_kind& k) {
+  if (k.browser >= 0) browser_rows[static_cast<size_t>(k.browser)].visits++;
+  if (k.system >= 0) system_rows[static_cast<size_t>(k.system)].visits++;
+}
+
 robot_totals robot_month_totals() {
   robot_totals t;
   for (const robot_row& r : robot_rows) {
@@ -184,8 +189,8 @@ void clear_agent_rows() {
     r.bytes = 0;
     r.last[0] = '\0';
   }
-  for (family_row& r : browser_rows) r.hits = r.pages = 0;
-  for (family_row& r : system_rows) r.hits = r.pages = 0;
+  for (family_row& r : browser_rows) r.hits = r.pages = r.visits = 0;
+  for (family_row& r : system_rows) r.hits = r.pages = r.visits = 0;
 }
 
 void reset_agent_kinds() {

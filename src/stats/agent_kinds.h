@@ -26,6 +26,7 @@ struct family_row {
   char name[family_size];
   uint64_t hits = 0;
   uint64_t pages = 0;
+  uint64_t visits = 0;  // with Visits: the visits begun by the family's agents
 };
 
 // Which parts run: set by the driver once the lists are loaded, before any line.
@@ -56,6 +57,10 @@ int robot_row_of_pattern(int pattern);
 int robot_row_named(std::string_view name, std::string_view kind, bool ai);
 int browser_row_named(std::string_view name);
 int system_row_named(std::string_view name);
+
+// A visit begun by an agent of these classes, counted in its family rows (none when
+// Browsers is off).
+void count_family_visit(const agent_kind& k);
 
 // One request counted in a robot's row.
 void count_robot(int row, bool page, double bytes, const char (&stamp)[15]);

@@ -175,6 +175,11 @@ TEST(DriverAgents, IncrementalSlicesEqualOneRun) {
     ASSERT_EQ(r.status, 0) << r.err;
   }
   EXPECT_EQ(without_page_time(sliced.get("usage_0324.html")), without_page_time(one.get("usage_0324.html")));
+  // The visits each family began: Chrome three (10.0.0.2 on days 1 and 3, 10.0.0.3),
+  // Firefox one.
+  const std::string families = text_of(one.get("usage_0324.html"));
+  EXPECT_NE(families.find("\n1\n4\n66.67%\n2\n3\nChrome\n"), std::string::npos) << families;
+  EXPECT_NE(families.find("\n2\n2\n33.33%\n1\n1\nFirefox\n"), std::string::npos) << families;
   EXPECT_EQ(sliced.get("tallyvane.hist"), one.get("tallyvane.hist"));
 
   // A state written with the parts off restores with them on.

@@ -153,6 +153,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_month", msg_month},
     {"msg_totals", msg_totals},
     {"msg_other", msg_other},
+    {"msg_family_visits", msg_family_visits},
     {"msg_bad_output_format", msg_bad_output_format},
     {"msg_page_type_error", msg_page_type_error},
     {"msg_no_mem_visitors", msg_no_mem_visitors},

@@ -152,6 +152,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_month", "Month", "Monat"},
     {"msg_totals", "Totals", "Summen"},
     {"msg_other", "Other", "Sonstige"},
+    {"msg_family_visits", "Visits", "Besuche"},
     {"msg_bad_output_format", "Warning: Unknown output format", "Warnung: unbekanntes Ausgabeformat"},
     {"msg_page_type_error", "Warning: PageType left out (too long, or more than 32):", "Warnung: PageType nicht verwendet (zu lang oder mehr als 32):"},
     {"msg_no_mem_visitors", "Error: Can't allocate enough memory, further visitors of the month not counted!", "Fehler: Nicht genug Speicher, weitere Besucher des Monats nicht gez\xe4hlt!"},

@@ -942,6 +942,7 @@ TEST_F(StateTest, RobotAndFamilyRowsRoundTripAndDamagedOnesAreRefused) {
   browser_rows[static_cast<size_t>(browser_row_named("Chrome Mobile"))].hits = 5;
   system_rows[static_cast<size_t>(system_row_named("Mac OS X"))].pages = 2;
   system_rows[static_cast<size_t>(system_row_named("Mac OS X"))].hits = 3;
+  system_rows[static_cast<size_t>(system_row_named("Mac OS X"))].visits = 2;
   browser_row_named("Unseen");  // no hits: not kept
   ASSERT_EQ(state_save(), 0);
   const std::vector<std::string> valid = file_lines("tallyvane.current");
@@ -963,6 +964,7 @@ TEST_F(StateTest, RobotAndFamilyRowsRoundTripAndDamagedOnesAreRefused) {
   EXPECT_EQ(browser_rows[0].hits, 5u);
   ASSERT_EQ(system_rows.size(), 1u);
   EXPECT_EQ(system_rows[0].pages, 2u);
+  EXPECT_EQ(system_rows[0].visits, 2u);
 
   const int robots = find_line(valid, "# -robots- ");
   const int browsers = find_line(valid, "# -browsers- ");
@@ -980,7 +982,8 @@ TEST_F(StateTest, RobotAndFamilyRowsRoundTripAndDamagedOnesAreRefused) {
       {"negative bytes", robots + 2, "0 1 1 -4 20240302121000 search-engine\n", 15},
       {"empty name", robots + 1, "\n", 15},
       {"family count off", browsers, "# -browsers- 2\n", 16},
-      {"family text", browsers + 2, "5 0 x\n", 16},
+      {"family text", browsers + 2, "5 0 0 x\n", 16},
+      {"family without visits", browsers + 2, "5 0\n", 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -225,3 +225,4 @@ const char msg_no_mem_refsites[] = "Nicht genug Speicher, Top verweisende Websit
 const char msg_menu_refsites[] = "Verweisende Websites";
 const char msg_total_refsites[] = "Verweisende Websites";
 const char msg_refsite[] = "Verweisende Website";
+const char msg_family_visits[] = "Besuche";

@@ -225,3 +225,4 @@ const char msg_no_mem_refsites[] = "Can't allocate enough memory, Top Referring 
 const char msg_menu_refsites[] = "Referring Sites";
 const char msg_total_refsites[] = "Total Referring Sites";
 const char msg_refsite[] = "Referring Site";
+const char msg_family_visits[] = "Visits";
