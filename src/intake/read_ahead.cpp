@@ -103,20 +103,17 @@ struct chunk {
   ring_line& line(int i) { return std::launder(reinterpret_cast<ring_line*>(line_room))[i]; }
 };
 
-// A counted record's site adds when the lines reach the accounting in another order
-// than the log's: the main thread writes the job with the record's host and its key,
-// in the order it accounts the records, and the site thread makes them in that order.
-// Each job on cache lines of its own: the site thread reads a job right after the main
-// thread has finished it, while the main thread writes the next.
-struct alignas(64) queued_site {
+// The site adds of a record that reaches the accounting out of log order (a line held
+// back, or one the main thread parsed): the main thread writes the job with the
+// record's host and its key, in the order it accounts them, and the site thread makes
+// it in its place among the lines of the ring, before the ring line before_line.
+struct alignas(64) side_job {
   site_job job;
   name_key key;
+  long before_line = 0;
   char host[host_size];
 };
-constexpr long site_queue_size = 8192;
-constexpr long site_queue_lookahead = 16;
-constexpr long site_wake_step = 1024;
-static_assert(site_queue_size % site_wake_step == 0, "the queue holds whole steps");
+constexpr long side_queue_size = 8192;
 
 // Each kind of thread waits on a condition of its own, and a change wakes only a thread
 // that waits for it: one wake per hand-off, not one for every thread at every change.
@@ -136,10 +133,11 @@ struct pipeline {
   size_t ring_size = 0;
   size_t ring_bytes = 0;
   bool sites_elsewhere = false;  // the site thread runs and makes the site adds
-  bool sites_queued = false;     // ... from the site queue, not from the ring
-  queued_site* site_queue = nullptr;  // site_queue_size jobs when sites_queued
+  // With the lines' accounting order other than the log's: the jobs of the records
+  // out of log order (side_queue_size of them) when the site thread runs.
+  side_job* side_queue = nullptr;
   // The site thread makes the adds of the lines in the ring, in log order.
-  bool ring_sites() const { return sites_elsewhere && !sites_queued; }
+  bool ring_sites() const { return sites_elsewhere; }
   bool merged = false;           // the lines come from the merge of several logs
   long window = 0;               // the caller holds lines back for this many seconds
 
@@ -156,6 +154,7 @@ struct pipeline {
   bool input_done = false;
   bool stopping = false;
   long sites_done = 0; // lines the site thread has finished
+  long side_done = 0;  // side jobs the site thread has made
 
   // The input's, owned by the worker that holds it (filling), handed on under the lock:
   // the text the last chunk filled left over (the start of a read whose end was not in
@@ -173,7 +172,11 @@ struct pipeline {
   bool after_overlong = false;  // the chunk before ended inside an over-long line's rest
   char spare[line_size];
   long returned = 0;   // lines handed to the main thread
-  long queued = 0;     // jobs written into the site queue
+  long side_written = 0;  // side jobs written
+  long side_finished = 0; // of them, those whose records are accounted
+  long side_room = 0;     // side jobs the site thread had made when the main thread looked
+  bool handing_ring = false;  // the line handed out last is a line of the ring, and
+                              // its record not yet accounted
   parsed_line current; // the line handed out last, unless the caller gave one
   parsed_line* target = nullptr;  // the caller's line the next one is written into
 
@@ -182,12 +185,10 @@ struct pipeline {
   // are visible to the site thread).
   alignas(64) std::atomic<long> published{0};
 
-  // Written by the site thread, read by the main thread without the lock: the jobs of
-  // the site queue it has made, and whether it waits for more.
-  alignas(64) std::atomic<long> sites_made{0};
-  std::atomic<bool> site_idle{false};
-  // Written by the main thread: it waits for sites_made to reach a count.
-  alignas(64) std::atomic<bool> main_waits_sites{false};
+  // Written by the main thread, read by the site thread: the side jobs finished, always
+  // stored before the lines finished (published), so that the site thread, seeing a
+  // ring line finished, also sees every side job to be made before it.
+  std::atomic<long> side_published{0};
 
   // The site thread's own between two calls of site_sync, which adds them to
   // sites_today and total_sites while the site thread waits: the new sites it counted.
@@ -201,17 +202,6 @@ struct pipeline {
 pipeline* active = nullptr;
 
 constexpr int lookahead = 16;
-
-// Asks for a cache line that this thread is about to write and another processor has
-// read: with the intent to write (PREFETCHW, which x86 processors without it take as
-// no operation), so that the store does not wait for the other copy to be given up.
-inline void prefetch_to_write(const void* at) {
-#if defined(__x86_64__) && !defined(__PRFCHW__)
-  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
-#else
-  __builtin_prefetch(at, 1);
-#endif
-}
 
 void prefetch_line(const chunk& c, const ring_line& line) {
   // The line with the intent to write (the site job), then its packed fields.
@@ -674,22 +664,37 @@ void release_chunk(pipeline& p, chunk& c, bool by_main) {
 static_assert(host_size - 1 <= hnode_name_limit, "a parsed host must fit a site name uncut");
 
 // The site thread: the site adds of the lines the main thread has finished, in log
-// order, behind it.
+// order, behind it; with side jobs, each of those before the ring line it is to come
+// before, in the order written.
 void site_worker(pipeline& p) {
   long done = 0;
+  long side = 0;
   long sequence = 0;
   int at = 0;
+  // A side job finished and due before the next ring line.
+  const auto side_due = [&](long side_target) {
+    return side < side_target && p.side_queue[side % side_queue_size].before_line <= done;
+  };
   for (;;) {
     long target;
+    long side_target;
     {
       std::unique_lock<std::mutex> hold(p.lock);
       wait_for(p.site_wait, hold, [&] {
-        return p.stopping || p.published.load(std::memory_order_acquire) > done;
+        return p.stopping || p.published.load(std::memory_order_acquire) > done ||
+               side_due(p.side_published.load(std::memory_order_acquire));
       });
+      side_target = p.side_published.load(std::memory_order_acquire);
       target = p.published.load(std::memory_order_acquire);
-      if (target <= done) return;  // stopping, and everything is done
+      if (target <= done && !side_due(side_target)) return;  // stopping, all done
     }
-    while (done < target) {
+    for (;;) {
+      for (; side_due(side_target); ++side) {
+        const side_job& j = p.side_queue[side % side_queue_size];
+        if (j.job.add || j.job.group != nullptr)
+          run_site_job(j.host, j.key, j.job, p.new_day_sites, p.new_month_sites);
+      }
+      if (done >= target) break;
       chunk& c = slot(p, sequence);
       // A worker wrote all of the chunk's lines before the main thread took it, and the
       // main thread writes only their site jobs: prefetch_sites may read a line the
@@ -710,74 +715,26 @@ void site_worker(pipeline& p) {
     {
       std::lock_guard<std::mutex> hold(p.lock);
       p.sites_done = done;
+      p.side_done = side;
       wake_one(p.main_wait);
     }
   }
-}
-
-// The site thread over the site queue: the jobs in the order the main thread wrote
-// them, behind it.
-void site_queue_worker(pipeline& p) {
-  long done = 0;
-  for (;;) {
-    // The lock only to wait: while it waits, the main thread sees so without the lock
-    // and wakes it when it next looks (every site_wake_step jobs).
-    long target = p.published.load(std::memory_order_acquire);
-    if (target <= done) {
-      std::unique_lock<std::mutex> hold(p.lock);
-      while (!p.stopping && p.published.load(std::memory_order_acquire) <= done) {
-        p.site_idle.store(true, std::memory_order_relaxed);
-        ++p.site_wait.count;
-        p.site_wait.cv.wait(hold);
-        --p.site_wait.count;
-        p.site_idle.store(false, std::memory_order_relaxed);
-      }
-      target = p.published.load(std::memory_order_acquire);
-      if (target <= done) return;  // stopping, and everything is done
-    }
-    for (; done < target; ++done) {
-      if (done + slot_lookahead < target) {
-        const queued_site& ahead = p.site_queue[(done + slot_lookahead) % site_queue_size];
-        hnode_prefetch(nullptr, ahead.key, site_table);
-        hnode_prefetch(nullptr, ahead.key, day_site_table);
-      }
-      const queued_site& q = p.site_queue[done % site_queue_size];
-      if (q.job.add || q.job.group != nullptr)
-        run_site_job(q.host, q.key, q.job, p.new_day_sites, p.new_month_sites);
-    }
-    // Told without the lock; the main thread is woken only when it waits (sequentially
-    // consistent, as it sets its flag and then reads the count).
-    p.sites_made.store(done);
-    if (p.main_waits_sites.load()) {
-      std::lock_guard<std::mutex> hold(p.lock);
-      wake_one(p.main_wait);
-    }
-  }
-}
-
-// Waits until the site thread has made the first jobs of the site queue.
-void wait_for_queue(pipeline& p, long jobs) {
-  std::unique_lock<std::mutex> hold(p.lock);
-  wake_one(p.site_wait);
-  p.main_waits_sites.store(true);
-  wait_for(p.main_wait, hold, [&] { return p.sites_made.load() >= jobs; });
-  p.main_waits_sites.store(false);
 }
 
 // site_sync while the site thread runs: waits until it has made the adds of every line
 // the main thread has finished.
 void wait_for_site_thread() {
   pipeline& p = *active;
-  if (p.sites_queued) {
-    // The site thread wrote its counts before it said how far it has got.
-    wait_for_queue(p, p.published.load(std::memory_order_relaxed));
-  } else {
-    std::unique_lock<std::mutex> hold(p.lock);
-    wake_one(p.site_wait);
-    wait_for(p.main_wait, hold,
-             [&] { return p.sites_done >= p.published.load(std::memory_order_acquire); });
-  }
-  // The site thread waits now, and wrote its counts before it said so.
+  // The side jobs finished (not that of a record being accounted, which comes after).
+  p.side_published.store(p.side_finished, std::memory_order_release);
+  std::unique_lock<std::mutex> hold(p.lock);
+  wake_one(p.site_wait);
+  wait_for(p.main_wait, hold, [&] {
+    return p.sites_done >= p.published.load(std::memory_order_acquire) &&
+           p.side_done >= p.side_finished;
+  });
+  p.side_room = p.side_done;
+  // The site thread waits now, and wrote its counts before it said so under the lock.
   sites_today += p.new_day_sites;
   total_sites += p.new_month_sites;
   p.new_day_sites = 0;
@@ -801,8 +758,8 @@ void stop(pipeline& p) {
   }
   for (std::thread& t : p.threads) t.join();
   p.threads.clear();
-  delete[] p.site_queue;
-  p.site_queue = nullptr;
+  delete[] p.side_queue;
+  p.side_queue = nullptr;
 }
 
 // The chunks live in one mapping of small pages: a chunk is sized for its worst case
@@ -855,13 +812,12 @@ bool read_ahead_start(int workers, site_order order, long window) {
   try {
     if (!map_ring(*p, static_cast<size_t>(read_ahead_ring_chunks(workers)))) throw std::bad_alloc();
     // Whether the site thread runs is settled before the workers, which read it, start.
-    const bool queued = order == site_order::accounting;
-    if (queued) p->site_queue = new (std::nothrow) queued_site[site_queue_size];
-    if (site_groups_fit() && (!queued || p->site_queue != nullptr)) {
+    const bool side = order == site_order::accounting;
+    if (side) p->side_queue = new (std::nothrow) side_job[side_queue_size];
+    if (site_groups_fit() && (!side || p->side_queue != nullptr)) {
       try {
-        p->threads.emplace_back(queued ? site_queue_worker : site_worker, std::ref(*p));
+        p->threads.emplace_back(site_worker, std::ref(*p));
         p->sites_elsewhere = true;
-        p->sites_queued = queued;
       } catch (const std::exception&) {
         // Without it the main thread makes the site adds itself.
       }
@@ -900,6 +856,7 @@ parsed_line* hand_out(pipeline& p, chunk& c, int i) {
   out.in_order = r.in_order;
   out.seconds = r.seconds;
   out.defer = p.ring_sites() ? &c.line(i).job : nullptr;
+  p.handing_ring = true;
   out.log = r.log;
   out.log_line = r.log_line;
   if (!r.overlong) {
@@ -925,7 +882,9 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
       if (!r.full) p.rest_dropping = false;
       continue;
     }
-    if (p.ring_sites()) wait_for_site_thread();
+    // With side jobs the loop gives the line one; else the site adds are made here.
+    if (p.ring_sites() && p.side_queue == nullptr) wait_for_site_thread();
+    p.handing_ring = false;
     parsed_line& out = p.target != nullptr ? *p.target : p.current;
     out.line = nullptr;
     out.defer = nullptr;
@@ -951,32 +910,34 @@ parsed_line* rest_line(pipeline& p, chunk& c) {
 }  // namespace
 
 site_job* read_ahead_site_job(const char* host, const name_key& key) {
-  if (active == nullptr || !active->sites_queued) return nullptr;
+  if (active == nullptr || active->side_queue == nullptr || !active->sites_elsewhere)
+    return nullptr;
   pipeline& p = *active;
-  // The job written last is finished.
-  p.published.store(p.queued, std::memory_order_release);
-  if (p.queued % site_wake_step == 0) {
-    // Every few jobs the main thread looks whether the site thread waits, and whether
-    // the queue has room for the next few; only then does it take the lock.
-    const long room_from = p.queued + site_wake_step - site_queue_size;
-    if (p.sites_made.load(std::memory_order_acquire) < room_from) {
-      wait_for_queue(p, room_from);
-    } else if (p.site_idle.load(std::memory_order_relaxed)) {
-      std::lock_guard<std::mutex> hold(p.lock);
-      wake_one(p.site_wait);
-    }
+  p.side_finished = p.side_written;  // the job written last is finished
+  if (p.side_written - p.side_room >= side_queue_size) {
+    // The queue looks full: the site thread makes the jobs written so far (and the
+    // lines before them), and the main thread learns how far it has got.
+    p.side_published.store(p.side_written, std::memory_order_release);
+    std::unique_lock<std::mutex> hold(p.lock);
+    wake_one(p.site_wait);
+    wait_for(p.main_wait, hold, [&] { return p.side_written - p.side_done < side_queue_size; });
+    p.side_room = p.side_done;
   }
-  // The job's lines were last read on the site thread's processor: they are asked for,
-  // to be written, a few jobs ahead.
-  const queued_site& ahead = p.site_queue[(p.queued + site_queue_lookahead) % site_queue_size];
-  prefetch_to_write(&ahead);
-  prefetch_to_write(reinterpret_cast<const char*>(&ahead) + 64);
-  queued_site& q = p.site_queue[p.queued % site_queue_size];
-  ++p.queued;
-  q.job = site_job{};
-  q.key = key;
-  std::memcpy(q.host, host, host_size);
-  return &q.job;
+  side_job& j = p.side_queue[static_cast<unsigned long>(p.side_written) % side_queue_size];
+  ++p.side_written;
+  // Before the ring line handed out last while that line's record is not accounted,
+  // else after every ring line handed out.
+  j.before_line = p.handing_ring ? p.returned - 1 : p.returned;
+  j.job = site_job{};
+  j.key = key;
+  std::memcpy(j.host, host, host_size);
+  return &j.job;
+}
+
+void read_ahead_accounted(bool own_job) {
+  if (active == nullptr) return;
+  active->side_finished = active->side_written;
+  if (own_job) active->handing_ring = false;
 }
 
 void read_ahead_into(parsed_line* line) {
@@ -988,7 +949,11 @@ parsed_line* read_ahead_next() {
   pipeline& p = *active;
   // The line handed out last is finished. The site thread reads the count when it is
   // woken (at the end of a chunk, or by site_sync) or before it waits.
-  if (p.ring_sites()) p.published.store(p.returned, std::memory_order_release);
+  if (p.ring_sites()) {
+    p.side_finished = p.side_written;
+    p.side_published.store(p.side_written, std::memory_order_release);
+    p.published.store(p.returned, std::memory_order_release);
+  }
   for (;;) {
     if (p.holding) {
       chunk& c = slot(p, p.consumed);
@@ -1019,7 +984,10 @@ parsed_line* read_ahead_next() {
       return (p.consumed < p.filled && slot(p, p.consumed).state == chunk_parsed) ||
              (p.input_done && p.consumed == p.filled);
     });
-    if (p.consumed == p.filled) return nullptr;
+    if (p.consumed == p.filled) {
+      p.handing_ring = false;
+      return nullptr;
+    }
     p.holding = true;
     p.next_line = 0;
     chunk& c = slot(p, p.consumed);
@@ -1041,8 +1009,9 @@ void read_ahead_stop() {
   if (active == nullptr) return;
   if (active->sites_elsewhere) {
     // Every line is finished now: the site thread makes the last adds, then ends.
-    active->published.store(active->sites_queued ? active->queued : active->returned,
-                            std::memory_order_release);
+    active->side_finished = active->side_written;
+    active->side_published.store(active->side_written, std::memory_order_release);
+    active->published.store(active->returned, std::memory_order_release);
     wait_for_site_thread();
     site_sync = nullptr;
   }

@@ -34,8 +34,8 @@ int plan_read_ahead(int processors);
 
 // The order the site thread makes the site adds in: the log's, from the site jobs of
 // the lines handed out (parsed_line::defer); or the accounting's, when the caller holds
-// lines back and accounts them in another order: then it asks read_ahead_site_job for
-// each record's job.
+// lines back and accounts them in another order: then a record accounted out of log
+// order takes its job from read_ahead_site_job.
 enum class site_order { log, accounting };
 
 // Starts workers worker threads (1 to read_ahead_max_workers) on the
@@ -52,12 +52,18 @@ parsed_line* read_ahead_next();
 // The lines read_ahead_next hands out from now on are written into line, the caller's
 // own (nullptr: the reader's own, the same for every line).
 void read_ahead_into(parsed_line* line);
-// With site_order::accounting: the job of the record about to be accounted, for
-// record_account to write (it copies the host, of host_size bytes, and its key), the
-// jobs taken before it being finished; nullptr when the site thread does not run, and
-// the caller makes the site adds itself. Waits while the site thread is a whole queue
-// behind.
+// With site_order::accounting, for a record accounted out of log order (held back, or
+// parsed by the main thread): its job, for record_account to write (the host, of
+// host_size bytes, and its key are copied), which the site thread makes in its place:
+// after the site adds of every record accounted before it, before those of every
+// record after. The jobs taken before it are finished. nullptr when the site thread
+// does not run, and the caller makes the site adds itself. Waits while the site thread
+// is a whole queue of such jobs behind.
 site_job* read_ahead_site_job(const char* host, const name_key& key);
+// With site_order::accounting: a record has been accounted, with a job from
+// read_ahead_site_job or, with own_job, with the site job of the line handed out last
+// (parsed_line::defer); jobs taken from now on come after it.
+void read_ahead_accounted(bool own_job);
 
 // Stops and joins the threads and releases the buffers (safe to call twice).
 void read_ahead_stop();

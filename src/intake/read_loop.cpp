@@ -65,12 +65,15 @@ void bad_record_message(const char* shown) {
     console_error("\n");
 }
 
-// The accounting of a line the read loop had held back (intake/reorder), with its site
-// job in the accounting's order when the site thread makes the site adds.
+// The accounting of a line while lines are held back (intake/reorder): a line that goes
+// on at once keeps its site job in the ring; any other gets one in its place among
+// them when the site thread makes the site adds.
 template <typename Watch>
 void account_held(parsed_line& line, read_counts& counts, const Watch& watch) {
-  line.defer = read_ahead_site_job(line.rec.host, line.prep.host_key);
+  const bool in_ring = line.defer != nullptr;
+  if (!in_ring) line.defer = read_ahead_site_job(line.rec.host, line.prep.host_key);
   const record_outcome outcome = record_account(line.rec, line.prep, line.defer);
+  read_ahead_accounted(in_ring);
   watch.recorded(line.rec, outcome);
   count_outcome(counts, outcome);
 }
@@ -227,12 +230,15 @@ read_counts read_lines_ahead(const Watch& watch) {
         // would if it were held.
         if (!reorder_empty()) flush_held(counts, watch);
         account_held(*line, counts, watch);
-      } else if (into_slot) {
-        hold_line(*line, seconds, counts, watch);
       } else {
-        parsed_line* slot = next_slot(counts, watch);
-        *slot = *line;
-        hold_line(*slot, seconds, counts, watch);
+        // Out of log order, its site job comes from the side (read_ahead_site_job).
+        line->defer = nullptr;
+        parsed_line* held = line;
+        if (!into_slot) {
+          held = next_slot(counts, watch);
+          *held = *line;
+        }
+        hold_line(*held, seconds, counts, watch);
       }
       continue;
     }
