@@ -684,8 +684,10 @@ void site_worker(pipeline& p) {
         return p.stopping || p.published.load(std::memory_order_acquire) > done ||
                side_due(p.side_published.load(std::memory_order_acquire));
       });
-      side_target = p.side_published.load(std::memory_order_acquire);
+      // The lines' count first: the side jobs' count read after it holds every side job
+      // due before those lines.
       target = p.published.load(std::memory_order_acquire);
+      side_target = p.side_published.load(std::memory_order_acquire);
       if (target <= done && !side_due(side_target)) return;  // stopping, all done
     }
     for (;;) {
