@@ -952,8 +952,10 @@ parsed_line* read_ahead_next() {
   // The line handed out last is finished. The site thread reads the count when it is
   // woken (at the end of a chunk, or by site_sync) or before it waits.
   if (p.ring_sites()) {
-    p.side_finished = p.side_written;
-    p.side_published.store(p.side_written, std::memory_order_release);
+    if (p.side_queue != nullptr) {
+      p.side_finished = p.side_written;
+      p.side_published.store(p.side_written, std::memory_order_release);
+    }
     p.published.store(p.returned, std::memory_order_release);
   }
   for (;;) {
