@@ -31,20 +31,7 @@ printf 'OutputFormats html json csv\n' >"$OUT/top.conf"
 printf 'OutputFormats html json csv\nExportAll yes\n' >"$OUT/all.conf"
 KINDS="pages top all"
 
-declare -A RESULT
-for log in log3 log5; do
-    for kind in $KINDS; do : >"$OUT/$log.$kind"; done
-    run_once "$OUT" "$OUT/$log.log" "$OUT/all.conf" >/dev/null  # warm the page cache
-    for ((i = 0; i < REPS; i++)); do
-        say "$log run $((i + 1)) of $REPS"
-        for kind in $KINDS; do run_once "$OUT" "$OUT/$log.log" "$OUT/$kind.conf" >>"$OUT/$log.$kind"; done
-    done
-    for kind in $KINDS; do
-        for col in 1 2 3; do
-            RESULT[$log.$kind.$col]=$(cut -d' ' -f$col "$OUT/$log.$kind" | median)
-        done
-    done
-done
+measure_kinds "$OUT" "log3 log5" "$KINDS"
 
 echo "| Log | Exports | Wall s | Wall ratio | CPU s | CPU ratio | Peak MB | Peak ratio | Limit (wall) |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"

@@ -31,20 +31,7 @@ printf 'ReferringSites yes\n' >"$OUT/referring.conf"
 printf 'AnonymizeSites yes\nReferringSites yes\n' >"$OUT/both.conf"
 KINDS="off anonymize referring both"
 
-declare -A RESULT
-for log in log3 log5; do
-    for kind in $KINDS; do : >"$OUT/$log.$kind"; done
-    run_once "$OUT" "$OUT/$log.log" "$OUT/both.conf" >/dev/null  # warm the page cache
-    for ((i = 0; i < REPS; i++)); do
-        say "$log run $((i + 1)) of $REPS"
-        for kind in $KINDS; do run_once "$OUT" "$OUT/$log.log" "$OUT/$kind.conf" >>"$OUT/$log.$kind"; done
-    done
-    for kind in $KINDS; do
-        for col in 1 2 3; do
-            RESULT[$log.$kind.$col]=$(cut -d' ' -f$col "$OUT/$log.$kind" | median)
-        done
-    done
-done
+measure_kinds "$OUT" "log3 log5" "$KINDS"
 
 echo "| Log | Parts on | Wall s | Wall ratio | CPU s | CPU ratio | Peak MB | Peak ratio | Limit |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"

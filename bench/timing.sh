@@ -6,6 +6,9 @@
 #   make_logs DIR NAME...: generates each named log (log1, log3, log5 of bench/run.sh)
 #     into DIR/NAME.log; a log is kept while the generator, the sample log and its
 #     arguments stay the same.
+#   measure_kinds DIR "LOGS" "KINDS": for each log DIR/LOG.log, REPS rounds of one run
+#     with each kind's DIR/KIND.conf, alternating, after a run that warms the page cache;
+#     sets RESULT[LOG.KIND.1], .2 and .3 to the medians of wall, CPU and peak memory.
 #   run_once DIR LOG CONF: one run of "$TV -Q LOG" in a fresh directory below DIR with
 #     CONF as its tallyvane.conf; prints "wall cpu peak_mb" (wall time from the clock in
 #     nanoseconds, CPU time user + system and peak memory from GNU time).
@@ -66,6 +69,24 @@ run_once() {
     finish=$(date +%s%N)
     awk -v ns=$((finish - start)) '{ printf "%.3f %.2f %.1f\n", ns / 1e9, $1 + $2, $3 / 1024 }' "$dir/time"
     rm -rf "$dir"
+}
+
+measure_kinds() {
+    local dir=$1 logs=$2 kinds=$3 log kind col i last=""
+    declare -gA RESULT
+    for log in $logs; do
+        for kind in $kinds; do : >"$dir/$log.$kind"; last=$kind; done
+        run_once "$dir" "$dir/$log.log" "$dir/$last.conf" >/dev/null
+        for ((i = 0; i < REPS; i++)); do
+            say "$log run $((i + 1)) of $REPS"
+            for kind in $kinds; do run_once "$dir" "$dir/$log.log" "$dir/$kind.conf" >>"$dir/$log.$kind"; done
+        done
+        for kind in $kinds; do
+            for col in 1 2 3; do
+                RESULT[$log.$kind.$col]=$(cut -d' ' -f$col "$dir/$log.$kind" | median)
+            done
+        done
+    done
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
