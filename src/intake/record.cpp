@@ -1021,6 +1021,8 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   if (defer == nullptr) {
     hnode_prefetch(rec.host, prep.host_key, site_table);
     hnode_prefetch(rec.host, prep.host_key, day_site_table);
+    // Read line by line, the visitor's slot too (the threaded reader asked for it ahead).
+    if (Visits) visitor_prefetch(prep.visitor);
   }
 
   move_clock(t);
