@@ -209,6 +209,8 @@ extern const char msg_total_missing_refs[];
 extern const char msg_total_failing[];
 // The referring sites.
 extern const char msg_no_mem_refsites[];
+// A state with masked sites restored by a run without AnonymizeSites yes.
+extern const char msg_state_masked_sites[];
 extern const char msg_menu_refsites[];
 extern const char msg_total_refsites[];
 extern const char msg_refsite[];

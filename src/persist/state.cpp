@@ -461,7 +461,11 @@ bool split_site_line(char* line, site_record& rec) {
 int read_site_section(FILE* in, char* line, hnode_table& table, const char* add_error,
                       int error) {
   if (!next_line(in, line) || !starts_with(line, sites_head)) return error;
-  const bool mask = AnonymizeSites != 0 && std::strstr(line, ", masked)") == nullptr;
+  const bool masked = std::strstr(line, ", masked)") != nullptr;
+  const bool mask = AnonymizeSites != 0 && !masked;
+  // Masked names cannot be unmasked: the month goes on with them beside whole ones.
+  if (masked && AnonymizeSites == 0 && &table == &site_table)
+    console_error("%s %s\n", msg_state_masked_sites, IncrementalName);
   while (next_line(in, line)) {
     if (starts_with(line, table_end)) return 0;
     strip_line_end(line);

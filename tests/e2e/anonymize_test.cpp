@@ -147,4 +147,26 @@ TEST(AnonymizeSites, RestoredNamesAreMaskedAndSlicesGiveOneRun) {
   }
 }
 
+// A masked state restored by a run without the keyword: the masked names stay as they
+// are, with a warning, and the month goes on.
+TEST(AnonymizeSites, AMaskedStateRestoredWithoutTheKeywordWarns) {
+  const std::string log = fixture_log();
+  const size_t cut = log.rfind('\n', log.find("[02/Apr/2024")) + 1;
+  run_dir dir;
+  dir.put("access.1", log.substr(0, cut));
+  dir.put("access.2", log.substr(cut));
+  dir.put("tallyvane.conf", "AnonymizeSites yes\n");
+  ASSERT_EQ(dir.run(TALLYVANE_EN, {"-p", "-q", "access.1"}).status, 0);
+  dir.put("tallyvane.conf", "");
+  const run_result r = dir.run(TALLYVANE_EN, {"-p", "-q", "access.2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "Warning: The run data holds masked sites; without \"AnonymizeSites yes\" the new "
+            "sites of the month are kept whole: tallyvane.current\n");
+  const std::string state = dir.get("tallyvane.current");
+  EXPECT_NE(state.find("\n192.0.2.0 "), std::string::npos);
+  EXPECT_NE(state.find("\n192.0.2.77 "), std::string::npos);
+  EXPECT_NE(state.find("# -sites- (monthly)\n"), std::string::npos);
+}
+
 }  // namespace

@@ -196,6 +196,7 @@ inline const catalogue_text all_catalogue_texts[] = {
     {"msg_total_missing", msg_total_missing},
     {"msg_total_missing_refs", msg_total_missing_refs},
     {"msg_total_failing", msg_total_failing},
+    {"msg_state_masked_sites", msg_state_masked_sites},
     {"msg_no_mem_refsites", msg_no_mem_refsites},
     {"msg_menu_refsites", msg_menu_refsites},
     {"msg_total_refsites", msg_total_refsites},

@@ -195,6 +195,7 @@ inline const expected_entry expected_catalogue[] = {
     {"msg_total_missing", "Total Missing Pages (404)", "fehlenden Seiten (404)"},
     {"msg_total_missing_refs", "Total Referrers to Missing Pages", "Verweisen auf fehlende Seiten"},
     {"msg_total_failing", "Total Failing Pages (5xx)", "fehlerhaften Seiten (5xx)"},
+    {"msg_state_masked_sites", "Warning: The run data holds masked sites; without \"AnonymizeSites yes\" the new sites of the month are kept whole:", "Warnung: Die Daten des letzten Programmlaufes enthalten maskierte Rechner; ohne \"AnonymizeSites yes\" bleiben die neuen Rechner des Monats ganz:"},
     {"msg_no_mem_refsites", "Can't allocate enough memory, Top Referring Sites disabled!", "Nicht genug Speicher, Top verweisende Websites deaktiviert!"},
     {"msg_menu_refsites", "Referring Sites", "Verweisende Websites"},
     {"msg_total_refsites", "Total Referring Sites", "Verweisende Websites"},

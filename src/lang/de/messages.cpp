@@ -221,6 +221,7 @@ const char msg_menu_failing[] = "Fehlerhafte Seiten";
 const char msg_total_missing[] = "fehlenden Seiten (404)";
 const char msg_total_missing_refs[] = "Verweisen auf fehlende Seiten";
 const char msg_total_failing[] = "fehlerhaften Seiten (5xx)";
+const char msg_state_masked_sites[] = "Warnung: Die Daten des letzten Programmlaufes enthalten maskierte Rechner; ohne \"AnonymizeSites yes\" bleiben die neuen Rechner des Monats ganz:";
 const char msg_no_mem_refsites[] = "Nicht genug Speicher, Top verweisende Websites deaktiviert!";
 const char msg_menu_refsites[] = "Verweisende Websites";
 const char msg_total_refsites[] = "Verweisende Websites";

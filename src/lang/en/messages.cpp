@@ -221,6 +221,7 @@ const char msg_menu_failing[] = "Failing Pages";
 const char msg_total_missing[] = "Total Missing Pages (404)";
 const char msg_total_missing_refs[] = "Total Referrers to Missing Pages";
 const char msg_total_failing[] = "Total Failing Pages (5xx)";
+const char msg_state_masked_sites[] = "Warning: The run data holds masked sites; without \"AnonymizeSites yes\" the new sites of the month are kept whole:";
 const char msg_no_mem_refsites[] = "Can't allocate enough memory, Top Referring Sites disabled!";
 const char msg_menu_refsites[] = "Referring Sites";
 const char msg_total_refsites[] = "Total Referring Sites";
