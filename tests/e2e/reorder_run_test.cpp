@@ -30,7 +30,7 @@ std::vector<timed_line> sorted_lines(int count, int seed) {
   long time = 0;
   for (int i = 0; i < count; ++i) {
     if ((i + seed) % 5 != 0) time += 1 + (i * 7 + seed) % 15;
-    char date[40];
+    char date[64];
     std::snprintf(date, sizeof date, "%02ld/May/2025:%02ld:%02ld:%02ld +0000", 1 + time / 86400,
                   time / 3600 % 24, time / 60 % 60, time % 60);
     const int n = i * 31 + seed;
