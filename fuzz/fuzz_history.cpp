@@ -22,7 +22,7 @@ namespace {
 #ifndef FUZZ_RENDER_INDEX
 struct slot_values {
   int month, year;
-  uint32_t hits, files, sites;
+  uint64_t hits, files, sites;
   double kbytes;
   int first_day, last_day;
 };
