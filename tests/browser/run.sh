@@ -4,16 +4,19 @@
 #   tests/browser/run.sh [--update-screenshot] [artifact directory]
 #
 # Builds both editions (in build-browser/, or $TALLYVANE_BROWSER_BUILD), reports on
-# samples/access.log with each into a fresh directory, and opens every monthly page and
-# the index page in headless Chromium:
+# samples/access.log with each into a fresh directory, once with no settings and once
+# with the demo's (scripts/demo.conf: every optional table on), and opens every monthly
+# page and the index page in headless Chromium:
 #   - check.html loads the page into a frame and checks it there: every image loaded at
 #     the size the page declares, every menu link has its anchor, the tables are there;
 #   - the page opened on its own must decode without replacement characters or
 #     double-decoded letters, and the German pages must show their ISO 8859-1 letters;
 #   - full-page screenshots, and one of the monthly page's top (summary and daily chart),
 #     are saved together with the check lines and the checked report.
-# Artifacts go to the given directory, by default build-browser/browser-artifacts/<edition>.
-# --update-screenshot also copies the English monthly page's top to docs/screenshot.png.
+# Artifacts go to the given directory, by default build-browser/browser-artifacts/<run>
+# (en, de, en-demo, de-demo).
+# --update-screenshot also copies the top of the English monthly page made with the
+# demo's settings to docs/screenshot.png.
 #
 # Chromium is taken from $CHROMIUM, else from PATH; setup.sh installs it when missing.
 # Exit status: 0 all checks passed, 1 a check failed, 2 wrong usage or the set-up or
@@ -132,7 +135,7 @@ check_text() {
     fail "$edition $1: the page shows replacement characters (bytes it could not decode)"
   elif LC_ALL=C grep -q "$(printf '\303\203')" "$work/text.html"; then
     fail "$edition $1: the page shows doubly decoded letters"
-  elif [ "$edition" = de ] &&
+  elif [ "$language" = de ] &&
     ! LC_ALL=C grep -q "$(printf '\303[\244\266\274\234\237]')" "$work/text.html"; then
     fail "$edition $1: the German letters (ISO 8859-1) do not show"
   else
@@ -159,9 +162,11 @@ screenshot() {
   fi
 }
 
-# check_edition <edition> <program>
+# check_edition <run> <program> [configuration]: the run's name starts with its
+# language; without a configuration the program runs with none.
 check_edition() {
   edition=$1
+  language=${1%%-*}
   out=$artifacts/$edition
   report=$work/$edition/report
   log=$out/chromium.log
@@ -171,9 +176,13 @@ check_edition() {
   : >"$log"
   echo "checking the $edition edition ($2)"
 
-  # An empty tallyvane.conf in the working directory keeps a system-wide
-  # configuration out of the run.
-  : >"$work/$edition/tallyvane.conf"
+  # A tallyvane.conf in the working directory (empty, or the given one) keeps a
+  # system-wide configuration out of the run.
+  if [ -n "${3:-}" ]; then
+    cp "$3" "$work/$edition/tallyvane.conf"
+  else
+    : >"$work/$edition/tallyvane.conf"
+  fi
   (cd "$work/$edition" && "$build/$2" -o "$report" "$root/samples/access.log") \
     >"$out/tallyvane.out" 2>"$out/tallyvane.err"
   status=$?
@@ -212,9 +221,11 @@ check_edition() {
 
 check_edition en tallyvane
 check_edition de tallyvane-de
+check_edition en-demo tallyvane "$root/scripts/demo.conf"
+check_edition de-demo tallyvane-de "$root/scripts/demo.conf"
 
 if [ "$update_screenshot" = yes ]; then
-  shot=$(ls "$artifacts"/en/usage_*-top.png 2>/dev/null | head -n 1)
+  shot=$(ls "$artifacts"/en-demo/usage_*-top.png 2>/dev/null | head -n 1)
   if [ -n "$shot" ] && [ "$failed" -eq 0 ]; then
     cp "$shot" "$root/docs/screenshot.png" && echo "updated docs/screenshot.png from $shot"
   else
