@@ -34,11 +34,11 @@ inline visitor_slot& find_slot(visitor_slot* slots, size_t capacity, uint64_t ke
   return slots[i];
 }
 
-// Room for one more visitor: the table grows when it would be more than half full;
-// without memory for that it fills on to 15/16 of its slots. false when there is no
-// room.
+// Room for one more visitor: the table grows when it would be more than three quarters
+// full (four slots share a cache line, so a probe seldom leaves its line); without
+// memory for that it fills on to 15/16 of its slots. false when there is no room.
 bool make_room(visitor_table& t) {
-  if (t.capacity != 0 && (t.used + 1) * 2 <= t.capacity) return true;
+  if (t.capacity != 0 && (t.used + 1) * 4 <= t.capacity * 3) return true;
   const size_t capacity = t.capacity == 0 ? first_capacity : t.capacity * 2;
   visitor_slot* grown =
       capacity > t.capacity ? static_cast<visitor_slot*>(std::calloc(capacity, sizeof(visitor_slot)))

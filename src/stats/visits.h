@@ -33,8 +33,8 @@ struct visitor_slot {
   uint8_t paged;
 };
 
-// Open addressing on the key, linear probing, a power-of-two capacity at most half
-// full (growth that cannot get memory fills the table further, to 15/16).
+// Open addressing on the key, linear probing, a power-of-two capacity at most three
+// quarters full (growth that cannot get memory fills the table further, to 15/16).
 struct visitor_table {
   visitor_slot* slots = nullptr;
   size_t capacity = 0;

@@ -222,7 +222,7 @@ TEST_F(VisitsTest, ManyVisitors) {
   EXPECT_EQ(total_visitors, 20000u);
   EXPECT_EQ(total_visits, 20000u);
   EXPECT_EQ(visitor_slots.used, 20000u);
-  EXPECT_GE(visitor_slots.capacity, 40000u);
+  EXPECT_LE(visitor_slots.used * 4, visitor_slots.capacity * 3);  // at most three quarters full
 }
 
 }  // namespace
