@@ -1,5 +1,6 @@
 // The country database of the site addresses: opening and closing the memory-mapped
-// database, reading site names as addresses and the lookups. A database is data
+// database, reading site names as addresses and the lookups with what each session
+// keeps of them. A database is data
 // from outside: the answers are used only when they are well-formed (a text of two
 // letters under country/iso_code), everything else places the address in entry 0.
 #include "summary/geoip.h"
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "base/console.h"
 #include "base/input_file.h"
@@ -19,7 +22,9 @@
 
 namespace {
 
-std::mutex database_lock;
+// Held for reading by every session, for writing while the database is opened or
+// closed.
+std::shared_mutex database_lock;
 
 struct database_holder {
   MMDB_s db{};
@@ -29,27 +34,6 @@ struct database_holder {
   }
 };
 database_holder database;
-
-// Country entries by the offset of their data record, since many networks share one
-// record. Open addressing, at most half full; a record met when it is full is read
-// from the database each time.
-constexpr int offset_slot_bits = 13;
-constexpr int offset_slot_count = 1 << offset_slot_bits;
-struct offset_slot {
-  uint32_t offset_plus_one;  // 0: empty
-  int row;
-};
-offset_slot offset_slots[offset_slot_count];
-int offsets_cached = 0;
-
-void forget_offsets() {
-  for (offset_slot& s : offset_slots) s = {0, 0};
-  offsets_cached = 0;
-}
-
-unsigned offset_home(uint32_t offset) {
-  return (offset * 0x9E3779B1u) >> (32 - offset_slot_bits);
-}
 
 int read_country_row(MMDB_entry_s entry) {
   MMDB_entry_data_s data;
@@ -62,35 +46,6 @@ int read_country_row(MMDB_entry_s entry) {
   }
   code[2] = '\0';
   return country_index_of_code(code);
-}
-
-int country_row(const MMDB_lookup_result_s& result) {
-  if (!result.found_entry) return 0;
-  const uint32_t offset = result.entry.offset;
-  for (unsigned at = offset_home(offset);; at = (at + 1) & (offset_slot_count - 1)) {
-    offset_slot& slot = offset_slots[at];
-    if (slot.offset_plus_one == offset + 1u) return slot.row;
-    if (slot.offset_plus_one == 0) {
-      const int row = read_country_row(result.entry);
-      if (2 * (offsets_cached + 1) <= offset_slot_count && offset != UINT32_MAX) {
-        slot = {offset + 1u, row};
-        ++offsets_cached;
-      }
-      return row;
-    }
-  }
-}
-
-// Looks the address up: its country row and the depth of the network that answered.
-// False when the database is closed or the lookup fails (the caller's row is then 0).
-bool look_up(const sockaddr* address, int& row, int& bits) {
-  if (!database.open) return false;
-  int error = MMDB_SUCCESS;
-  const MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&database.db, address, &error);
-  if (error != MMDB_SUCCESS) return false;
-  row = country_row(result);
-  bits = result.netmask;
-  return true;
 }
 
 // Reads one decimal part of 0 to 255 without a leading zero; nullptr if there is none.
@@ -133,12 +88,11 @@ uint64_t load_high(const unsigned char* b) {
 }  // namespace
 
 bool geoip_open(const char* path) {
-  std::lock_guard<std::mutex> hold(database_lock);
+  std::unique_lock<std::shared_mutex> hold(database_lock);
   if (database.open) {
     MMDB_close(&database.db);
     database.open = false;
   }
-  forget_offsets();
   // The library opens the name itself and would wait at a FIFO: anything but a
   // regular file is refused first (a missing or unreadable one it reports itself).
   const input_check check = check_input_file(path);
@@ -162,14 +116,13 @@ bool geoip_open(const char* path) {
 }
 
 void geoip_close() {
-  std::lock_guard<std::mutex> hold(database_lock);
+  std::unique_lock<std::shared_mutex> hold(database_lock);
   if (database.open) MMDB_close(&database.db);
   database.open = false;
-  forget_offsets();
 }
 
 bool geoip_active() {
-  std::lock_guard<std::mutex> hold(database_lock);
+  std::shared_lock<std::shared_mutex> hold(database_lock);
   return database.open;
 }
 
@@ -196,31 +149,127 @@ site_address read_site_address(const char* name) {
   return a;
 }
 
-geoip_session::geoip_session() : hold(database_lock) {}
+// What a session keeps. Country entries by the offset of their data record, since many
+// networks share one record: open addressing, at most half full; a record met when it
+// is full is read from the database each time. Country entries by network: one slot
+// for each of a power of two of networks (a later network in the same slot takes it
+// over), each slot (key + 1) << 8 | entry, 0 when empty; the key of an IPv4 /24 is
+// 2^48 + its number, of an IPv6 /48 its number.
+namespace {
+
+constexpr int offset_slot_bits = 13;
+constexpr int offset_slot_count = 1 << offset_slot_bits;
+constexpr int network_bits_least = 8;
+constexpr int network_bits_most = 17;
+constexpr int entry_bits = 8;
+static_assert(country_count <= 1 << entry_bits, "an entry fits its bits of a network slot");
+
+struct offset_slot {
+  uint32_t offset_plus_one;  // 0: empty
+  int row;
+};
+
+}  // namespace
+
+struct geoip_memory {
+  offset_slot offsets[offset_slot_count];
+  int offsets_cached;
+  std::unique_ptr<uint64_t[]> networks;
+  int network_shift;  // 64 less the bits of the slot count
+};
+
+namespace {
+
+unsigned offset_home(uint32_t offset) {
+  return (offset * 0x9E3779B1u) >> (32 - offset_slot_bits);
+}
+
+int country_row(geoip_memory* memory, const MMDB_lookup_result_s& result) {
+  if (!result.found_entry) return 0;
+  if (memory == nullptr) return read_country_row(result.entry);
+  const uint32_t offset = result.entry.offset;
+  for (unsigned at = offset_home(offset);; at = (at + 1) & (offset_slot_count - 1)) {
+    offset_slot& slot = memory->offsets[at];
+    if (slot.offset_plus_one == offset + 1u) return slot.row;
+    if (slot.offset_plus_one == 0) {
+      const int row = read_country_row(result.entry);
+      if (2 * (memory->offsets_cached + 1) <= offset_slot_count && offset != UINT32_MAX) {
+        slot = {offset + 1u, row};
+        ++memory->offsets_cached;
+      }
+      return row;
+    }
+  }
+}
+
+// Looks the address up: its country row and the depth of the network that answered.
+// False when the database is closed or the lookup fails (the caller's row is then 0).
+bool look_up(geoip_session& session, const sockaddr* address, int& row, int& bits) {
+  if (!database.open) return false;
+  ++session.lookups;
+  int error = MMDB_SUCCESS;
+  const MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&database.db, address, &error);
+  if (error != MMDB_SUCCESS) return false;
+  row = country_row(session.memory.get(), result);
+  bits = result.netmask;
+  return true;
+}
+
+uint64_t* network_slot(geoip_session& session, uint64_t key) {
+  geoip_memory* memory = session.memory.get();
+  if (memory == nullptr) return nullptr;
+  return &memory->networks[(key * 0x9E3779B97F4A7C15ull) >> memory->network_shift];
+}
+
+// The entry kept for the network of key, or -1.
+int known_network(geoip_session& session, uint64_t key) {
+  const uint64_t* slot = network_slot(session, key);
+  if (slot == nullptr || *slot >> entry_bits != key + 1) return -1;
+  return static_cast<int>(*slot & ((1u << entry_bits) - 1));
+}
+
+void keep_network(geoip_session& session, uint64_t key, int row) {
+  uint64_t* slot = network_slot(session, key);
+  if (slot != nullptr) *slot = (key + 1) << entry_bits | static_cast<uint64_t>(row);
+}
+
+}  // namespace
+
+geoip_session::geoip_session(size_t addresses) : hold(database_lock) {
+  int bits = network_bits_least;
+  while (bits < network_bits_most && (size_t{1} << bits) < addresses) ++bits;
+  memory.reset(new (std::nothrow) geoip_memory());
+  if (memory == nullptr) return;
+  memory->networks.reset(new (std::nothrow) uint64_t[size_t{1} << bits]());
+  if (memory->networks == nullptr) {
+    memory.reset();
+    return;
+  }
+  memory->network_shift = 64 - bits;
+}
+
+geoip_session::~geoip_session() = default;
 
 int geoip_country_v4(geoip_session& session, uint32_t address) {
-  if (session.v4_known && address >= session.v4_first && address <= session.v4_last)
-    return session.v4_row;
+  const uint64_t key = uint64_t{1} << 48 | address >> 8;
+  const int known = known_network(session, key);
+  if (known >= 0) return known;
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(address);
   int row = 0, bits = 0;
-  if (!look_up(reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
+  if (!look_up(session, reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
   // In an IPv6 database the IPv4 space lies below ::/96 and the depth counts from the
   // root; an answer above that depth holds all of the IPv4 space.
   if (database.db.metadata.ip_version == 6) bits = bits >= 96 ? bits - 96 : 0;
-  const uint32_t host_mask = bits >= 32 ? 0 : (UINT32_MAX >> bits);
-  session.v4_known = true;
-  session.v4_first = address & ~host_mask;
-  session.v4_last = address | host_mask;
-  session.v4_row = row;
+  if (bits <= 24) keep_network(session, key, row);
   return row;
 }
 
 int geoip_country_v6(geoip_session& session, uint64_t high, uint64_t low) {
-  if (session.v6_known && (high & session.v6_mask_high) == session.v6_net_high &&
-      (low & session.v6_mask_low) == session.v6_net_low)
-    return session.v6_row;
+  const uint64_t key = high >> 16;
+  const int known = known_network(session, key);
+  if (known >= 0) return known;
   sockaddr_in6 sa{};
   sa.sin6_family = AF_INET6;
   for (int i = 0; i < 8; ++i) {
@@ -228,13 +277,7 @@ int geoip_country_v6(geoip_session& session, uint64_t high, uint64_t low) {
     sa.sin6_addr.s6_addr[8 + i] = static_cast<unsigned char>(low >> (56 - 8 * i));
   }
   int row = 0, bits = 0;
-  if (!look_up(reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
-  if (bits > 128) bits = 128;
-  session.v6_mask_high = bits == 0 ? 0 : bits >= 64 ? UINT64_MAX : ~(UINT64_MAX >> bits);
-  session.v6_mask_low = bits <= 64 ? 0 : bits == 128 ? UINT64_MAX : ~(UINT64_MAX >> (bits - 64));
-  session.v6_net_high = high & session.v6_mask_high;
-  session.v6_net_low = low & session.v6_mask_low;
-  session.v6_known = true;
-  session.v6_row = row;
+  if (!look_up(session, reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
+  if (bits <= 48) keep_network(session, key, row);
   return row;
 }

@@ -1,8 +1,7 @@
 // The month summary: the month's totals, series and maxima copied from the statistics,
 // the country sums, and the ranked lists of every table, made once per month. The site
-// walk (the top sites, with the country sums by the domain rule in the same walk) and,
-// with a country database, the country sums by address run on threads of their own
-// while this thread selects the URLs, referrers and agents; both are joined before the
+// walk (the top sites, with the country sums in the same walk) runs on a thread of its
+// own while this thread selects the URLs, referrers and agents, and is joined before the
 // summary is handed out. Also the year summary of the index from the history slots.
 #include "summary/month_summary.h"
 
@@ -18,7 +17,6 @@
 #include "stats/missing.h"
 #include "stats/visits.h"
 #include "stats/referring_sites.h"
-#include "summary/country_sums.h"
 #include "summary/geoip.h"
 #include "summary/ranking.h"
 #include "summary/site_walk.h"
@@ -213,20 +211,17 @@ const month_summary& build_month_summary() {
     entry.bytes = 0;
   }
 
-  // The site table is walked once for the top sites and the country sums by the domain
-  // rule; the sums by address gather and look up on a walk of their own.
-  // The countries are summed for the country section, and for exports that list every
-  // entry.
+  // The site table is walked once for the top sites and the country sums. The countries
+  // are summed for the country section, and for exports that list every entry.
   const bool countries =
       TopCountries != 0 || (ExportAll && (OutputFormats & (output_json | output_csv)) != 0);
-  const bool one_walk = TopSites > 0 && countries && !geoip_active();
   site_job = site_walk_job{};
   site_job.slot_count = fit_slots(site_slots, site_table, TopSites, msg_no_mem_sites);
   site_job.slots = site_slots.slots;
-  site_job.sum_countries = one_walk;
+  site_job.sum_countries = countries;
+  site_job.by_address = countries && geoip_active();
   {
-    side_thread site_walk(site_job.slot_count > 0 || one_walk, walk_month_sites);
-    side_thread country_walk(countries && !one_walk, sum_sites_into_countries);
+    side_thread site_walk(site_job.slot_count > 0 || countries, walk_month_sites);
 
     s.top_urls = TopURLs != 0 ? select_top(url_table, url_slots, TopURLs, msg_no_mem_urls)
                               : ranked_list<unode>{};
@@ -249,7 +244,6 @@ const month_summary& build_month_summary() {
                          ? select_top(refsite_table, refsite_slots, TopReferrers, msg_no_mem_refsites)
                          : ranked_list<rnode>{};
     site_walk.join();
-    country_walk.join();
   }
   s.top_sites = {site_slots.slots, site_job.filled};
   if (countries) {

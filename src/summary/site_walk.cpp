@@ -9,15 +9,19 @@
 // in table order on one thread.
 #include "summary/site_walk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "lang/codes.h"
 #include "stats/table_walk.h"
 #include "stats/tallies.h"
+#include "summary/geoip.h"
 
 int site_walk_threads = 1;
 
@@ -82,16 +86,75 @@ inline bool add_magnitude(uint64_t& total, double value) {
   return total <= exact_total;
 }
 
+// An IPv4 site of a part, kept to be looked up with the part's others in ascending
+// order of address, which takes the database's tree in order and places the sites of
+// one network side by side.
+struct v4_site {
+  uint32_t address;
+  uint64_t count;
+  uint64_t files;
+  double bytes;
+};
+
+// How a walk finds the country of a site: with no session by the domain rule, with
+// one by the database for names that are addresses, IPv4 ones kept in later when it is
+// given (and there is memory for them).
+struct site_countries {
+  geoip_session* session;
+  std::vector<v4_site>* later;
+};
+
+bool keep_for_later(std::vector<v4_site>& later, uint32_t address, const hnode* n) {
+  try {
+    later.push_back({address, n->count, n->files, n->bytes});
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+template <typename Sum>
+inline void add_to_country(Sum* sums, const site_countries& by, const hnode* n) {
+  if (by.session == nullptr) {
+    add_site(sums[country_index(n->name)], n);
+    return;
+  }
+  const site_address a = read_site_address(n->name);
+  int row;
+  if (a.kind == address_kind::v4) {
+    if (by.later != nullptr && keep_for_later(*by.later, a.v4, n)) return;
+    row = geoip_country_v4(*by.session, a.v4);
+  } else if (a.kind == address_kind::v6) {
+    row = geoip_country_v6(*by.session, a.v6_high, a.v6_low);
+  } else {
+    row = country_index(n->name);
+  }
+  add_site(sums[row], n);
+}
+
+// Adds the kept IPv4 sites, in ascending order of address.
+template <typename Sum>
+void add_later_sites(Sum* sums, geoip_session& session, std::vector<v4_site>& later) {
+  std::sort(later.begin(), later.end(),
+            [](const v4_site& a, const v4_site& b) { return a.address < b.address; });
+  for (const v4_site& site : later) {
+    Sum& sum = sums[geoip_country_v4(session, site.address)];
+    sum.count += site.count;
+    sum.files += site.files;
+    sum.bytes += site.bytes;
+  }
+}
+
 // The walk of buckets first to end - 1: the selection (when select) and the country
 // sums into sums (when sum, and with check_exact noting whether the byte sums are
 // exact).
 template <bool select, bool sum, bool check_exact, typename Sum>
 void walk_range(const hnode_table& table, int first, int end, top_selection<hnode>& selection,
-                Sum* sums, bool& exact, uint64_t& magnitude) {
+                Sum* sums, const site_countries& by, bool& exact, uint64_t& magnitude) {
   walk_buckets<sum>(table, first, end, [&](hnode* n) {
     if (select && n->flag != flag_hidden) offer_to_selection(selection, n);
     if (sum && n->flag != flag_group) {
-      add_site(sums[country_index(n->name)], n);
+      add_to_country(sums, by, n);
       if (check_exact && exact) exact = add_magnitude(magnitude, n->bytes);
     }
   });
@@ -99,32 +162,61 @@ void walk_range(const hnode_table& table, int first, int end, top_selection<hnod
 
 template <bool check_exact, typename Sum>
 void walk_range(const hnode_table& table, int first, int end, bool select, bool sum,
-                top_selection<hnode>& selection, Sum* sums, bool& exact, uint64_t& magnitude) {
+                top_selection<hnode>& selection, Sum* sums, const site_countries& by, bool& exact,
+                uint64_t& magnitude) {
   if (select && sum)
-    walk_range<true, true, check_exact>(table, first, end, selection, sums, exact, magnitude);
+    walk_range<true, true, check_exact>(table, first, end, selection, sums, by, exact, magnitude);
   else if (select)
-    walk_range<true, false, check_exact>(table, first, end, selection, sums, exact, magnitude);
+    walk_range<true, false, check_exact>(table, first, end, selection, sums, by, exact, magnitude);
   else if (sum)
-    walk_range<false, true, check_exact>(table, first, end, selection, sums, exact, magnitude);
+    walk_range<false, true, check_exact>(table, first, end, selection, sums, by, exact, magnitude);
 }
 
-// The whole walk on this thread, straight into the job's slots and country_table.
-void walk_in_one_part(const hnode_table& table, bool select, bool sum,
+// A session of the country database for a walk that sums by address over about that
+// many sites; none otherwise.
+void open_session(std::optional<geoip_session>& session, bool by_address, size_t sites) {
+  if (by_address) session.emplace(sites);
+}
+
+// The whole walk on this thread, straight into the job's slots and country_table, the
+// sites added in table order.
+void walk_in_one_part(const hnode_table& table, bool select, bool sum, bool by_address,
                       top_selection<hnode>& selection) {
   bool exact = true;
   uint64_t magnitude = 0;
-  walk_range<false>(table, 0, hash_buckets, select, sum, selection, country_table, exact, magnitude);
+  std::optional<geoip_session> session;
+  open_session(session, sum && by_address, table.index.used);
+  const site_countries by{session ? &*session : nullptr, nullptr};
+  walk_range<false>(table, 0, hash_buckets, select, sum, selection, country_table, by, exact,
+                    magnitude);
 }
 
 struct part_walk {
   const hnode_table* table;
   bool select;
   bool sum;
+  bool by_address;
+  size_t part_sites;  // about how many sites a part holds
 };
 
+// A part's sums go to the country table only when they are exact, in which case the
+// order of its adds does not matter: its IPv4 addresses are looked up after the walk,
+// in ascending order.
 void walk_part(const part_walk& walk, site_part& part) {
+  std::optional<geoip_session> session;
+  open_session(session, walk.sum && walk.by_address, walk.part_sites);
+  std::vector<v4_site> later;
+  if (session) {
+    try {
+      later.reserve(walk.part_sites);
+    } catch (const std::bad_alloc&) {
+      // grown as the sites come, or looked up as met
+    }
+  }
+  const site_countries by{session ? &*session : nullptr, session ? &later : nullptr};
   walk_range<true>(*walk.table, part.first_bucket, part.end_bucket, walk.select, walk.sum,
-                   part.selection, part.sums, part.exact, part.magnitude);
+                   part.selection, part.sums, by, part.exact, part.magnitude);
+  if (session) add_later_sites(part.sums, *session, later);
 }
 
 // The parts' selections as one: parts in bucket order, on equal counts the later part's
@@ -181,13 +273,14 @@ int site_walk_parts(size_t entries, int threads) {
 void walk_sites(const hnode_table& table, site_walk_job& job, int parts) {
   const bool select = job.slot_count > 0;
   const bool sum = job.sum_countries;
+  const bool by_address = job.by_address;
   top_selection<hnode> selection = start_selection(job.slots, select ? job.slot_count : 0);
   job.filled = 0;
   if (!select && !sum) return;
   if (parts > site_parts_max) parts = site_parts_max;
   if (parts > 1 && select && !fit_part_slots(static_cast<size_t>(parts) * job.slot_count)) parts = 1;
   if (parts <= 1) {
-    walk_in_one_part(table, select, sum, selection);
+    walk_in_one_part(table, select, sum, by_address, selection);
     job.filled = selection.filled;
     return;
   }
@@ -203,7 +296,7 @@ void walk_sites(const hnode_table& table, site_walk_job& job, int parts) {
     part.exact = true;
     part.magnitude = 0;
   }
-  const part_walk walk{&table, select, sum};
+  const part_walk walk{&table, select, sum, by_address, table.index.used / static_cast<size_t>(parts)};
   std::thread helpers[site_parts_max];
   for (int k = 1; k < parts; ++k) {
     try {
@@ -233,6 +326,6 @@ void walk_sites(const hnode_table& table, site_walk_job& job, int parts) {
       }
   } else {
     top_selection<hnode> none = start_selection<hnode>(nullptr, 0);
-    walk_in_one_part(table, false, true, none);
+    walk_in_one_part(table, false, true, by_address, none);
   }
 }

@@ -1,6 +1,6 @@
 // The pass over the month's site table that the month summary makes: the top-site
-// selection and the country sums by the domain rule in one walk, so that every node is
-// fetched once. On a large table the walk is split by bucket ranges over several
+// selection and the country sums (by the domain rule, or by the country database for
+// names that are addresses) in one walk, so that every node is fetched once. On a large table the walk is split by bucket ranges over several
 // threads; each part keeps a selection and sums of its own, and the parts are merged
 // into exactly the result of the walk on one thread.
 #pragma once
@@ -30,14 +30,16 @@ struct site_walk_job {
   hnode** slots = nullptr;     // the top sites: slot_count slots
   int slot_count = 0;          // 0: no selection
   bool sum_countries = false;  // add the plain and hidden sites into country_table
+  bool by_address = false;     // names that are addresses by the country database
   int filled = 0;              // set by the walk: the slots filled
 };
 
 // Makes job over table in parts bucket ranges side by side (the calling thread takes
 // the first; 1 or less walks on the calling thread alone). The slots get the table's
 // entries that are not hidden, by descending hits, the one later in table order first
-// on ties; the country sums (groups left out, by country_index of the name) are those
-// of adding the sites one by one in table order. A part whose thread cannot be started
+// on ties; the country sums (groups left out, by country_index of the name, or with
+// by_address by geoip_site_country, each part looking up through a session of its
+// own) are those of adding the sites one by one in table order. A part whose thread cannot be started
 // is walked on the calling thread; without memory for the parts' slots, and when the
 // parts' byte sums might round differently from the walk in table order, the walk is
 // made in one part. The result is the same whatever the number of parts. The parts'

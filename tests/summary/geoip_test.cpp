@@ -1,8 +1,10 @@
 // The country database: site names read as addresses, the entry each address is
 // counted in (networks in and out of the database, neighbours in different networks,
-// the gb row, codes without an entry, malformed records, host names beside addresses)
-// and databases that cannot be used. The databases are written by mmdb_writer.h.
+// the gb row, codes without an entry, malformed records, host names beside addresses),
+// the lookups that addresses of one /24 or /48 share, and databases that cannot be
+// used. The databases are written by mmdb_writer.h.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -327,6 +329,100 @@ TEST_F(CountryDatabase, IPv6NetworksLongerThan64Bits) {
     const site_address a = read_site_address(p.name);
     ASSERT_EQ(a.kind, address_kind::v6);
     EXPECT_EQ(geoip_country_v6(session, a.v6_high, a.v6_low), p.entry);
+  }
+}
+
+// The networks of the shared lookups: wider than, as wide as and narrower than a /24
+// or /48, a wide network cut by a narrow one inside it, and space no network holds.
+std::string sharing_database(int ip_version) {
+  using mmdb_writer::country_record;
+  mmdb_writer::database db;
+  db.ip_version = ip_version;
+  db.insert_v4(v4(20, 0, 0, 0), 16, country_record("DE"));
+  db.insert_v4(v4(20, 1, 0, 0), 24, country_record("FR"));
+  db.insert_v4(v4(20, 2, 0, 0), 25, country_record("JP"));
+  db.insert_v4(v4(20, 2, 0, 128), 26, country_record("GB"));
+  db.insert_v4(v4(20, 2, 0, 200), 32, country_record("AT"));
+  db.insert_v4(v4(20, 3, 0, 0), 16, country_record("US"));
+  db.insert_v4(v4(20, 3, 7, 16), 28, country_record("DE"));  // cuts 20.3.7.0/24
+  if (ip_version == 6) {
+    db.insert_v6(v6_48(0x10).bytes, 44, country_record("FR"));  // 2001:db8:10::/44
+    db.insert_v6(v6_48(0x20).bytes, 48, country_record("JP"));
+    v6_net cut = v6_48(0x30);
+    db.insert_v6(cut.bytes, 56, country_record("DE"));
+    cut.bytes[6] = 1;
+    db.insert_v6(cut.bytes, 64, country_record("GB"));  // 2001:db8:30:100::/64
+  }
+  return db.build();
+}
+
+// The addresses of one /24 or /48 share a lookup where the database's network holds
+// all of it; where a narrower network cuts it, and where a lookup fails (IPv6 in an
+// IPv4 database), each address is looked up on its own. In any order the entries are
+// those of one fresh lookup per address.
+TEST_F(CountryDatabase, AddressesShareALookupOnlyWhereTheNetworkHoldsTheirWhole24Or48) {
+  struct Group {
+    const char* prefix;  // the address without its last part
+    int addresses;
+    int lookups_v6_database;
+    int lookups_v4_database;
+  };
+  const Group groups[] = {
+      {"20.0.5.", 40, 1, 1},     // in a /16
+      {"20.0.6.", 40, 1, 1},     // another /24 of it
+      {"20.1.0.", 40, 1, 1},     // a /24
+      {"20.2.0.", 40, 40, 40},   // /25, /26 and /32 networks and space between them
+      {"20.3.7.", 40, 40, 40},   // a /16 cut by a /28
+      {"20.3.8.", 40, 1, 1},     // the same /16 beside the cut
+      {"30.9.9.", 40, 1, 1},     // no network
+      {"::ffff:20.0.5.", 10, 0, 0},  // IPv4-mapped: the /24 of 20.0.5 above
+      {"2001:db8:1f:1::", 40, 1, 40},  // in a /44
+      {"2001:db8:20:ffff::", 40, 1, 40},  // a /48
+      {"2001:db8:30:", 40, 40, 40},  // /56 and /64 networks inside the /48
+      {"2001:db8:99::", 40, 1, 40},  // no network
+  };
+  for (int ip_version : {6, 4}) {
+    SCOPED_TRACE(ip_version);
+    write("sharing.mmdb", sharing_database(ip_version));
+    ASSERT_TRUE(geoip_open("sharing.mmdb"));
+    std::vector<std::string> names;
+    uint64_t expected_lookups = 0;
+    for (const Group& g : groups) {
+      const bool v6 = std::strchr(g.prefix, ':') != nullptr && std::strncmp(g.prefix, "::ffff:", 7) != 0;
+      for (int i = 0; i < g.addresses; ++i) {
+        char name[64];
+        if (!v6)
+          std::snprintf(name, sizeof name, "%s%d", g.prefix, (i * 37) % 256);
+        else if (std::strcmp(g.prefix, "2001:db8:30:") == 0)
+          std::snprintf(name, sizeof name, "%s%x::%x", g.prefix, (i * 41) % 0x300, i);
+        else
+          std::snprintf(name, sizeof name, "%s%x", g.prefix, i * 977);
+        names.push_back(name);
+      }
+      expected_lookups += static_cast<uint64_t>(ip_version == 6 ? g.lookups_v6_database : g.lookups_v4_database);
+    }
+    // A fixed shuffle, so that the addresses of a /24 come apart from each other.
+    for (size_t i = names.size() - 1; i > 0; --i) std::swap(names[i], names[(i * 7919) % (i + 1)]);
+
+    std::vector<int> expected;
+    for (const std::string& name : names) {
+      const site_address a = read_site_address(name.c_str());
+      ASSERT_NE(a.kind, address_kind::none) << name;
+      geoip_session fresh;
+      expected.push_back(a.kind == address_kind::v4 ? geoip_country_v4(fresh, a.v4)
+                                                    : geoip_country_v6(fresh, a.v6_high, a.v6_low));
+    }
+    geoip_session shared(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const site_address a = read_site_address(names[i].c_str());
+      const int row = a.kind == address_kind::v4 ? geoip_country_v4(shared, a.v4)
+                                                 : geoip_country_v6(shared, a.v6_high, a.v6_low);
+      EXPECT_EQ(row, expected[i]) << names[i];
+    }
+    EXPECT_EQ(shared.lookups, expected_lookups);
+    // The fresh lookups found every kind of answer.
+    for (int row : {germany, france, japan, united_kingdom, unresolved})
+      EXPECT_NE(std::find(expected.begin(), expected.end(), row), expected.end()) << row;
   }
 }
 

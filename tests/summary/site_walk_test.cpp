@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "report/page_fixture.h"
+#include "summary/geoip.h"
+#include "summary/mmdb_writer.h"
 #include "summary/ranking.h"
 
 namespace report_test {
@@ -68,6 +72,84 @@ TEST_F(SiteWalk, SplitSiteWalkSumsAsTheWalkOnOneThread) {
     }
   }
   EXPECT_NE(country_table[germany].count, 0u);
+}
+
+// With the country database the split walk looks each part's addresses up through a
+// session of its own and gives the sums of one lookup per address in table order: for
+// IPv4 and IPv6 addresses over networks wider and narrower than a /24 or /48, some
+// held by no network, beside host names, hidden sites and groups; with whole byte
+// counts, and with fractions, whose sums are made again in table order.
+TEST_F(SiteWalk, SplitSiteWalkSumsByAddressAsOneLookupEachInTableOrder) {
+  using mmdb_writer::country_record;
+  const char* const codes[] = {"DE", "GB", "FR", "JP", "US", "AT"};
+  mmdb_writer::database db;
+  uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (uint32_t at = 20u << 24; at < (21u << 24);) {  // /14 to /30 blocks of 20.0.0.0/8
+    int prefix = 14 + static_cast<int>(next() % 17);
+    while ((at & ((1u << (32 - prefix)) - 1)) != 0) ++prefix;
+    if (next() % 4 != 0) db.insert_v4(at, prefix, country_record(codes[next() % 6]));
+    at += 1u << (32 - prefix);
+  }
+  for (int i = 0; i < 32; ++i) {
+    uint8_t net[16] = {0x20, 0x01, 0x0d, 0xb8, 0, static_cast<uint8_t>(2 * i)};
+    db.insert(net, 40 + i % 25, country_record(codes[i % 6]));  // /40 to /64
+  }
+  const std::string bytes = db.build();
+  {
+    std::ofstream out("walk.mmdb", std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(geoip_open("walk.mmdb"));
+
+  for (double fraction : {0.0, 0.25}) {
+    SCOPED_TRACE(fraction);
+    clear_month_data();
+    uint64_t expected[country_count] = {};
+    for (int i = 0; i < 6000; ++i) {
+      char name[64];
+      const uint32_t r = next();
+      if (i % 10 < 7)
+        std::snprintf(name, sizeof name, "20.%u.%u.%u", (r >> 4) % 64, r % 8, (r >> 12) % 256);
+      else if (i % 10 < 9)
+        std::snprintf(name, sizeof name, "2001:db8:%x:%x::%x", r % 80, (r >> 8) % 4, i);
+      else
+        std::snprintf(name, sizeof name, "h%d.example.%s", i, i % 20 == 9 ? "de" : "com");
+      const int flag = i % 13 == 0 ? flag_hidden : i % 29 == 0 ? flag_group : flag_plain;
+      site(name, 1, 0, 1000.0 * (i % 7) + fraction, flag);
+    }
+    geoip_close();  // the reference: one fresh lookup per site, in table order
+    ASSERT_TRUE(geoip_open("walk.mmdb"));
+    std::vector<country_entry> reference(country_count, country_entry{});
+    for (hnode* head : site_table.bucket)
+      for (hnode* n = head; n; n = n->next) {
+        if (n->flag == flag_group) continue;
+        const site_address a = read_site_address(n->name);
+        geoip_session fresh;
+        const int row = a.kind == address_kind::v4   ? geoip_country_v4(fresh, a.v4)
+                        : a.kind == address_kind::v6 ? geoip_country_v6(fresh, a.v6_high, a.v6_low)
+                                                     : country_index(n->name);
+        reference[row].count += n->count;
+        reference[row].bytes += n->bytes;
+        ++expected[row];
+      }
+    site_walk_job job;
+    job.sum_countries = true;
+    job.by_address = true;
+    for (int parts : {1, 3, site_parts_max}) {
+      SCOPED_TRACE(parts);
+      for (country_entry& entry : country_table) entry.count = entry.files = 0, entry.bytes = 0.0;
+      walk_sites(site_table, job, parts);
+      for (int row = 0; row < country_count; ++row) {
+        EXPECT_EQ(country_table[row].count, reference[row].count) << "row " << row;
+        EXPECT_EQ(country_table[row].bytes, reference[row].bytes) << "row " << row;
+      }
+    }
+    int rows_with_sites = 0;
+    for (uint64_t e : expected) rows_with_sites += e != 0;
+    EXPECT_GE(rows_with_sites, 8);  // the countries, com and the unresolved
+  }
+  geoip_close();
 }
 
 // A small table and a single processor walk on one thread; a large table gets parts
