@@ -7,6 +7,7 @@
 //
 // With --wide the requests carry long query strings, most lines bring a referrer
 // of their own and every client sends an agent string of its own version.
+// With --ipv4 every host is an IPv4 address (else about 55 in 100 are).
 // With --replicate FILE the log is built from a real one instead: FILE is copied
 // --copies times into one month, each copy in its own slice of it (its times moved
 // and stretched into the slice, order kept) and with its sites renamed, so that the
@@ -15,7 +16,7 @@
 //
 // Build: g++ -O2 -std=c++17 -o gen_log gen_log.cpp
 // Usage: gen_log [--lines N] [--sites N|all] [--urls N] [--months N]
-//                [--start YYYY-MM] [--seed S] [--wide]
+//                [--start YYYY-MM] [--seed S] [--wide] [--ipv4]
 //        gen_log --replicate FILE [--copies N] [--start YYYY-MM]
 
 #include <algorithm>
@@ -219,9 +220,10 @@ struct MonthSpan {
 
 // The host of site k. Distinct k give distinct names: an IPv4 address is a
 // bijective image of k, and a named host carries k as a number after a prefix.
-void site_name(uint64_t k, uint64_t salt, char* out, size_t size) {
+// With ipv4 every host is an address.
+void site_name(uint64_t k, uint64_t salt, bool ipv4, char* out, size_t size) {
     const uint64_t h = mix64(k ^ salt);
-    if (h % 100 < 55) {
+    if (ipv4 || h % 100 < 55) {
         // IPv4: k -> (first-octet index, 24-bit rest), both scrambled reversibly.
         static unsigned char octets[256];
         static int octet_count = 0;
@@ -363,6 +365,7 @@ struct Options {
     int start_month = 3;
     uint64_t seed = 1;
     bool wide = false;
+    bool ipv4 = false;  // every host an IPv4 address
     const char* replicate = nullptr;  // a real log to copy
     uint64_t copies = 100;
     bool start_given = false;
@@ -371,7 +374,7 @@ struct Options {
 [[noreturn]] void usage(const char* prog) {
     fprintf(stderr,
             "usage: %s [--lines N] [--sites N|all] [--urls N] [--months N] [--start YYYY-MM] "
-            "[--seed S] [--wide]\n"
+            "[--seed S] [--wide] [--ipv4]\n"
             "       %s --replicate FILE [--copies N] [--start YYYY-MM]\n",
             prog, prog);
     exit(2);
@@ -411,6 +414,9 @@ Options parse_options(int argc, char** argv) {
             o.start_given = true;
         } else if (a == "--wide") {
             o.wide = true;
+            continue;
+        } else if (a == "--ipv4") {
+            o.ipv4 = true;
             continue;
         } else if (a == "--replicate" && v) {
             o.replicate = v;
@@ -651,7 +657,7 @@ int main(int argc, char** argv) {
                 const double u = rng.unit();
                 site = std::min(introduced - 1, uint64_t(double(introduced) * u * u));
             }
-            site_name(site, salt, host, sizeof host);
+            site_name(site, salt, opt.ipv4, host, sizeof host);
         }
 
         // Second of the burst: its first line's share of the whole span.
@@ -671,7 +677,7 @@ int main(int argc, char** argv) {
         size_t first_url = 0;
 
         for (uint64_t j = 0; j < burst; ++j) {
-            if (every_line_new) site_name(line + j, salt, host, sizeof host);
+            if (every_line_new) site_name(line + j, salt, opt.ipv4, host, sizeof host);
             const size_t ui = url_zipf.sample(rng);
             if (j == 0) first_url = ui;
             const UrlInfo& u = urls[ui];
