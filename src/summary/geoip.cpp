@@ -174,8 +174,9 @@ struct offset_slot {
 struct geoip_memory {
   offset_slot offsets[offset_slot_count];
   int offsets_cached;
-  std::unique_ptr<uint64_t[]> networks;
-  int network_shift;  // 64 less the bits of the slot count
+  std::unique_ptr<uint64_t[]> networks;  // made at the first network kept or asked for
+  int network_bits;                      // of the slot count
+  bool networks_failed;                  // no memory for them: none kept
 };
 
 namespace {
@@ -217,8 +218,15 @@ bool look_up(geoip_session& session, const sockaddr* address, int& row, int& bit
 
 uint64_t* network_slot(geoip_session& session, uint64_t key) {
   geoip_memory* memory = session.memory.get();
-  if (memory == nullptr) return nullptr;
-  return &memory->networks[(key * 0x9E3779B97F4A7C15ull) >> memory->network_shift];
+  if (memory == nullptr || memory->networks_failed) return nullptr;
+  if (memory->networks == nullptr) {
+    memory->networks.reset(new (std::nothrow) uint64_t[size_t{1} << memory->network_bits]());
+    if (memory->networks == nullptr) {
+      memory->networks_failed = true;
+      return nullptr;
+    }
+  }
+  return &memory->networks[(key * 0x9E3779B97F4A7C15ull) >> (64 - memory->network_bits)];
 }
 
 // The entry kept for the network of key, or -1.
@@ -239,18 +247,14 @@ geoip_session::geoip_session(size_t addresses) : hold(database_lock) {
   int bits = network_bits_least;
   while (bits < network_bits_most && (size_t{1} << bits) < addresses) ++bits;
   memory.reset(new (std::nothrow) geoip_memory());
-  if (memory == nullptr) return;
-  memory->networks.reset(new (std::nothrow) uint64_t[size_t{1} << bits]());
-  if (memory->networks == nullptr) {
-    memory.reset();
-    return;
-  }
-  memory->network_shift = 64 - bits;
+  if (memory != nullptr) memory->network_bits = bits;
 }
 
 geoip_session::~geoip_session() = default;
 
 int geoip_country_v4(geoip_session& session, uint32_t address) {
+  if (session.v4_known && address >= session.v4_first && address <= session.v4_last)
+    return session.v4_row;
   const uint64_t key = uint64_t{1} << 48 | address >> 8;
   const int known = known_network(session, key);
   if (known >= 0) return known;
@@ -263,10 +267,18 @@ int geoip_country_v4(geoip_session& session, uint32_t address) {
   // root; an answer above that depth holds all of the IPv4 space.
   if (database.db.metadata.ip_version == 6) bits = bits >= 96 ? bits - 96 : 0;
   if (bits <= 24) keep_network(session, key, row);
+  const uint32_t host_mask = bits >= 32 ? 0 : (UINT32_MAX >> bits);
+  session.v4_known = true;
+  session.v4_first = address & ~host_mask;
+  session.v4_last = address | host_mask;
+  session.v4_row = row;
   return row;
 }
 
 int geoip_country_v6(geoip_session& session, uint64_t high, uint64_t low) {
+  if (session.v6_known && (high & session.v6_mask_high) == session.v6_net_high &&
+      (low & session.v6_mask_low) == session.v6_net_low)
+    return session.v6_row;
   const uint64_t key = high >> 16;
   const int known = known_network(session, key);
   if (known >= 0) return known;
@@ -279,5 +291,12 @@ int geoip_country_v6(geoip_session& session, uint64_t high, uint64_t low) {
   int row = 0, bits = 0;
   if (!look_up(session, reinterpret_cast<const sockaddr*>(&sa), row, bits)) return 0;
   if (bits <= 48) keep_network(session, key, row);
+  if (bits > 128) bits = 128;
+  session.v6_mask_high = bits == 0 ? 0 : bits >= 64 ? UINT64_MAX : ~(UINT64_MAX >> bits);
+  session.v6_mask_low = bits <= 64 ? 0 : bits == 128 ? UINT64_MAX : ~(UINT64_MAX >> (bits - 64));
+  session.v6_net_high = high & session.v6_mask_high;
+  session.v6_net_low = low & session.v6_mask_low;
+  session.v6_known = true;
+  session.v6_row = row;
   return row;
 }

@@ -33,9 +33,10 @@ struct site_address {
 // (::ffff:a.b.c.d) counts as its IPv4 address. Anything else is none.
 site_address read_site_address(const char* name);
 
-// The lookups of one thread. Sessions on several threads look up side by side; the
-// database is held open while any lives. A session keeps what its lookups found: the
-// country entries of the data records read, and of each /24 (IPv4) or /48 (IPv6)
+// The lookups of one thread, which holds one session at a time. Sessions on several
+// threads look up side by side; the database is held open while any lives. A session keeps what its lookups found: the
+// country entries of the data records read, the network of its last answer, and of
+// each /24 (IPv4) or /48 (IPv6)
 // whose network in the database is at least that wide, so that the other addresses
 // of that /24 or /48 take the answer without the database. An address whose network
 // is narrower is looked up on its own. The answers are those of one lookup per
@@ -45,6 +46,18 @@ struct geoip_session {
   std::shared_lock<std::shared_mutex> hold;
   std::unique_ptr<geoip_memory> memory;
   uint64_t lookups = 0;  // the database's lookups made
+  // The network of the last answer of each family, which addresses taken in ascending
+  // order mostly share.
+  bool v4_known = false;
+  uint32_t v4_first = 0;
+  uint32_t v4_last = 0;
+  int v4_row = 0;
+  bool v6_known = false;
+  uint64_t v6_mask_high = 0;  // the network's prefix as masks
+  uint64_t v6_mask_low = 0;
+  uint64_t v6_net_high = 0;
+  uint64_t v6_net_low = 0;
+  int v6_row = 0;
 
   // addresses: about how many addresses it will meet, which sizes its table of
   // networks.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <thread>
@@ -132,11 +133,58 @@ inline void add_to_country(Sum* sums, const site_countries& by, const hnode* n) 
   add_site(sums[row], n);
 }
 
-// Adds the kept IPv4 sites, in ascending order of address.
+// The kept IPv4 sites in ascending order of address: a radix sort by three 11-bit
+// digits, lowest first; std::sort when its second array cannot be had.
+constexpr int digit_bits = 11;
+constexpr int digit_values = 1 << digit_bits;
+constexpr int digit_count = 3;
+inline unsigned digit(uint32_t address, int d) {
+  return (address >> (digit_bits * d)) & (digit_values - 1);
+}
+
+void sort_by_address(std::vector<v4_site>& sites) {
+  std::unique_ptr<v4_site[]> scratch(new (std::nothrow) v4_site[sites.size()]);
+  if (scratch == nullptr) {
+    std::sort(sites.begin(), sites.end(),
+              [](const v4_site& a, const v4_site& b) { return a.address < b.address; });
+    return;
+  }
+  std::vector<uint32_t> start;
+  try {
+    start.assign(static_cast<size_t>(digit_count) * digit_values, 0);
+  } catch (const std::bad_alloc&) {
+    std::sort(sites.begin(), sites.end(),
+              [](const v4_site& a, const v4_site& b) { return a.address < b.address; });
+    return;
+  }
+  for (const v4_site& site : sites)
+    for (int d = 0; d < digit_count; ++d) ++start[d * digit_values + digit(site.address, d)];
+  for (int d = 0; d < digit_count; ++d) {
+    uint32_t at = 0;
+    for (int k = 0; k < digit_values; ++k) {
+      const uint32_t n = start[d * digit_values + k];
+      start[d * digit_values + k] = at;
+      at += n;
+    }
+  }
+  v4_site* from = sites.data();
+  v4_site* to = scratch.get();
+  for (int d = 0; d < digit_count; ++d) {
+    uint32_t* place = &start[d * digit_values];
+    for (size_t i = 0; i < sites.size(); ++i) to[place[digit(from[i].address, d)]++] = from[i];
+    std::swap(from, to);
+  }
+  // An odd number of passes leaves the order in the second array.
+  std::copy(from, from + sites.size(), sites.data());
+}
+
+// Adds the kept IPv4 sites, in ascending order of address, through a session of their
+// own: in that order the sites of one /24 come one after the other, so a few slots
+// keep its answer.
 template <typename Sum>
-void add_later_sites(Sum* sums, geoip_session& session, std::vector<v4_site>& later) {
-  std::sort(later.begin(), later.end(),
-            [](const v4_site& a, const v4_site& b) { return a.address < b.address; });
+void add_later_sites(Sum* sums, std::vector<v4_site>& later) {
+  sort_by_address(later);
+  geoip_session session;
   for (const v4_site& site : later) {
     Sum& sum = sums[geoip_country_v4(session, site.address)];
     sum.count += site.count;
@@ -203,8 +251,9 @@ struct part_walk {
 // order of its adds does not matter: its IPv4 addresses are looked up after the walk,
 // in ascending order.
 void walk_part(const part_walk& walk, site_part& part) {
+  const bool by_address = walk.sum && walk.by_address;
   std::optional<geoip_session> session;
-  open_session(session, walk.sum && walk.by_address, walk.part_sites);
+  open_session(session, by_address, walk.part_sites);
   std::vector<v4_site> later;
   if (session) {
     try {
@@ -216,7 +265,8 @@ void walk_part(const part_walk& walk, site_part& part) {
   const site_countries by{session ? &*session : nullptr, session ? &later : nullptr};
   walk_range<true>(*walk.table, part.first_bucket, part.end_bucket, walk.select, walk.sum,
                    part.selection, part.sums, by, part.exact, part.magnitude);
-  if (session) add_later_sites(part.sums, *session, later);
+  session.reset();  // a thread holds one session at a time
+  if (by_address) add_later_sites(part.sums, later);
 }
 
 // The parts' selections as one: parts in bucket order, on equal counts the later part's

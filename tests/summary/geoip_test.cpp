@@ -358,71 +358,76 @@ std::string sharing_database(int ip_version) {
 
 // The addresses of one /24 or /48 share a lookup where the database's network holds
 // all of it; where a narrower network cuts it, and where a lookup fails (IPv6 in an
-// IPv4 database), each address is looked up on its own. In any order the entries are
-// those of one fresh lookup per address.
+// IPv4 database), they are looked up on their own (apart from neighbours in one
+// network). In any order the entries are those of one fresh lookup per address.
 TEST_F(CountryDatabase, AddressesShareALookupOnlyWhereTheNetworkHoldsTheirWhole24Or48) {
+  enum share { one_lookup, own_lookups, each_fails };
   struct Group {
     const char* prefix;  // the address without its last part
-    int addresses;
-    int lookups_v6_database;
-    int lookups_v4_database;
+    share v6_database;
+    share v4_database;
   };
   const Group groups[] = {
-      {"20.0.5.", 40, 1, 1},     // in a /16
-      {"20.0.6.", 40, 1, 1},     // another /24 of it
-      {"20.1.0.", 40, 1, 1},     // a /24
-      {"20.2.0.", 40, 40, 40},   // /25, /26 and /32 networks and space between them
-      {"20.3.7.", 40, 40, 40},   // a /16 cut by a /28
-      {"20.3.8.", 40, 1, 1},     // the same /16 beside the cut
-      {"30.9.9.", 40, 1, 1},     // no network
-      {"::ffff:20.0.5.", 10, 0, 0},  // IPv4-mapped: the /24 of 20.0.5 above
-      {"2001:db8:1f:1::", 40, 1, 40},  // in a /44
-      {"2001:db8:20:ffff::", 40, 1, 40},  // a /48
-      {"2001:db8:30:", 40, 40, 40},  // /56 and /64 networks inside the /48
-      {"2001:db8:99::", 40, 1, 40},  // no network
+      {"20.0.5.", one_lookup, one_lookup},          // in a /16
+      {"20.1.0.", one_lookup, one_lookup},          // a /24
+      {"20.2.0.", own_lookups, own_lookups},        // /25, /26 and /32 networks and space between
+      {"20.3.7.", own_lookups, own_lookups},        // a /16 cut by a /28
+      {"20.3.8.", one_lookup, one_lookup},          // the same /16 beside the cut
+      {"30.9.9.", one_lookup, one_lookup},          // no network
+      {"::ffff:20.0.6.", one_lookup, one_lookup},   // IPv4-mapped
+      {"2001:db8:1f:1::", one_lookup, each_fails},  // in a /44
+      {"2001:db8:20:ffff::", one_lookup, each_fails},  // a /48
+      {"2001:db8:30:", own_lookups, each_fails},    // /56 and /64 networks inside the /48
+      {"2001:db8:99::", one_lookup, each_fails},    // no network
   };
+  constexpr int addresses = 40;
   for (int ip_version : {6, 4}) {
     SCOPED_TRACE(ip_version);
     write("sharing.mmdb", sharing_database(ip_version));
     ASSERT_TRUE(geoip_open("sharing.mmdb"));
-    std::vector<std::string> names;
-    uint64_t expected_lookups = 0;
+    std::vector<int> all;
     for (const Group& g : groups) {
+      SCOPED_TRACE(g.prefix);
       const bool v6 = std::strchr(g.prefix, ':') != nullptr && std::strncmp(g.prefix, "::ffff:", 7) != 0;
-      for (int i = 0; i < g.addresses; ++i) {
+      std::vector<std::string> names;
+      for (int i = 0; i < addresses; ++i) {
         char name[64];
-        if (!v6)
-          std::snprintf(name, sizeof name, "%s%d", g.prefix, (i * 37) % 256);
+        if (!v6)  // over the whole /24, and not in ascending order
+          std::snprintf(name, sizeof name, "%s%d", g.prefix, (i * 167) % 256);
         else if (std::strcmp(g.prefix, "2001:db8:30:") == 0)
           std::snprintf(name, sizeof name, "%s%x::%x", g.prefix, (i * 41) % 0x300, i);
         else
-          std::snprintf(name, sizeof name, "%s%x", g.prefix, i * 977);
+          std::snprintf(name, sizeof name, "%s%x", g.prefix, (i * 977) % 0x10000);
         names.push_back(name);
       }
-      expected_lookups += static_cast<uint64_t>(ip_version == 6 ? g.lookups_v6_database : g.lookups_v4_database);
+      std::vector<int> rows;
+      uint64_t lookups = 0;
+      {
+        geoip_session shared(addresses);
+        for (const std::string& name : names) {
+          const site_address a = read_site_address(name.c_str());
+          ASSERT_NE(a.kind, address_kind::none) << name;
+          rows.push_back(a.kind == address_kind::v4 ? geoip_country_v4(shared, a.v4)
+                                                    : geoip_country_v6(shared, a.v6_high, a.v6_low));
+        }
+        lookups = shared.lookups;
+      }
+      for (size_t i = 0; i < names.size(); ++i) {
+        const site_address a = read_site_address(names[i].c_str());
+        geoip_session fresh;
+        EXPECT_EQ(rows[i], a.kind == address_kind::v4 ? geoip_country_v4(fresh, a.v4)
+                                                      : geoip_country_v6(fresh, a.v6_high, a.v6_low))
+            << names[i];
+      }
+      const share expected = ip_version == 6 ? g.v6_database : g.v4_database;
+      const uint64_t least = expected == one_lookup ? 1 : expected == own_lookups ? 10 : addresses;
+      const uint64_t most = expected == one_lookup ? 1 : addresses;
+      EXPECT_GE(lookups, least);
+      EXPECT_LE(lookups, most);
+      all.insert(all.end(), rows.begin(), rows.end());
     }
-    // A fixed shuffle, so that the addresses of a /24 come apart from each other.
-    for (size_t i = names.size() - 1; i > 0; --i) std::swap(names[i], names[(i * 7919) % (i + 1)]);
-
-    std::vector<int> expected;
-    for (const std::string& name : names) {
-      const site_address a = read_site_address(name.c_str());
-      ASSERT_NE(a.kind, address_kind::none) << name;
-      geoip_session fresh;
-      expected.push_back(a.kind == address_kind::v4 ? geoip_country_v4(fresh, a.v4)
-                                                    : geoip_country_v6(fresh, a.v6_high, a.v6_low));
-    }
-    geoip_session shared(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      const site_address a = read_site_address(names[i].c_str());
-      const int row = a.kind == address_kind::v4 ? geoip_country_v4(shared, a.v4)
-                                                 : geoip_country_v6(shared, a.v6_high, a.v6_low);
-      EXPECT_EQ(row, expected[i]) << names[i];
-    }
-    EXPECT_EQ(shared.lookups, expected_lookups);
-    // The fresh lookups found every kind of answer.
     for (int row : {germany, france, japan, united_kingdom, unresolved})
-      EXPECT_NE(std::find(expected.begin(), expected.end(), row), expected.end()) << row;
+      EXPECT_NE(std::find(all.begin(), all.end(), row), all.end()) << row;
   }
 }
 
