@@ -328,8 +328,15 @@ void walk_sites(const hnode_table& table, site_walk_job& job, int parts) {
   job.filled = 0;
   if (!select && !sum) return;
   if (parts > site_parts_max) parts = site_parts_max;
-  if (parts > 1 && select && !fit_part_slots(static_cast<size_t>(parts) * job.slot_count)) parts = 1;
-  if (parts <= 1) {
+  if (parts < 1) parts = 1;
+  // With the database a walk in one part is made as one part of a split walk too, so
+  // that its IPv4 sites are looked up in address order.
+  bool split = parts > 1 || (sum && by_address);
+  if (split && select && !fit_part_slots(static_cast<size_t>(parts) * job.slot_count)) {
+    parts = 1;
+    split = false;
+  }
+  if (!split) {
     walk_in_one_part(table, select, sum, by_address, selection);
     job.filled = selection.filled;
     return;

@@ -38,10 +38,11 @@ struct site_walk_job {
 // the first; 1 or less walks on the calling thread alone). The slots get the table's
 // entries that are not hidden, by descending hits, the one later in table order first
 // on ties; the country sums (groups left out, by country_index of the name, or with
-// by_address by geoip_site_country, each part looking up through a session of its
-// own) are those of adding the sites one by one in table order. A part whose thread cannot be started
-// is walked on the calling thread; without memory for the parts' slots, and when the
-// parts' byte sums might round differently from the walk in table order, the walk is
-// made in one part. The result is the same whatever the number of parts. The parts'
+// by_address by the country database for names that are addresses, each part looking
+// up through sessions of its own, a walk on the calling thread alone as one such part)
+// are those of adding the sites one by one in table order. A part whose thread cannot
+// be started is walked on the calling thread; without memory for the parts' slots, and
+// when the parts' byte sums might round differently from the walk in table order, the
+// walk is made in one part straight into the table, in table order. The result is the same whatever the number of parts. The parts'
 // working memory is shared: one walk_sites at a time.
 void walk_sites(const hnode_table& table, site_walk_job& job, int parts);
