@@ -202,7 +202,7 @@ void print_summary(const read_counts& counts, double elapsed_seconds) {
 bool load_agent_lists() {
   robots_apart = Robots == 1;
   browsers_counted = Browsers == 1;
-  whole_agent_wanted = robots_apart || browsers_counted;
+  whole_agent.wanted = robots_apart || browsers_counted;
   const auto failed = [](const char* path, list_load outcome, const char* reason) {
     std::fprintf(stderr, "%s %s: %s\n", msg_list_error, path,
                  outcome == list_load::no_patterns ? msg_list_no_patterns : reason);

@@ -617,7 +617,7 @@ int log_format_read(const log_format& f, char* line, LogRecord& rec, parse_notes
     w.put(line + s.start, s.end - s.start);
     w.put('"');
     w.finish();
-    if (whole_agent_wanted)
+    if (whole_agent.wanted)
       copy_whole_agent(line + s.start, static_cast<size_t>(s.end - s.start), rec.agent_whole);
   }
   if (used[slot_vhost]) {

@@ -17,8 +17,13 @@ constexpr int vhost_size = 128;
 constexpr int agent_whole_size = 512;
 
 // Whether the line readers copy the whole agent (agent_whole): set by the driver
-// before any line is read, read-only afterwards.
-extern bool whole_agent_wanted;
+// before any line is read, read-only afterwards. The worker threads read it for every
+// line, so it fills a cache line of its own: beside a global the main thread writes
+// while they run, every read would wait for that line to come back.
+struct alignas(64) agent_switch {
+  bool wanted = false;
+};
+extern agent_switch whole_agent;
 
 struct LogRecord {
   char host[host_size];          // at most 63 characters
@@ -29,7 +34,7 @@ struct LogRecord {
   char referrer[referrer_size];  // quoted; empty when the line has none
   char agent[agent_size];        // quoted; empty when the line has none
   char vhost[vhost_size];        // the virtual host in small letters (format reader only)
-  char agent_whole[agent_whole_size];  // unquoted; empty unless whole_agent_wanted
+  char agent_whole[agent_whole_size];  // unquoted; empty unless whole_agent.wanted
 };
 
 // The fields that were cut while parsing one line, in field order (host, date,

@@ -18,7 +18,7 @@
 #include "intake/line_warnings.h"
 #include "lang/catalogue.h"
 
-bool whole_agent_wanted = false;
+agent_switch whole_agent;
 char line_buffer[line_size];
 char line_copy[line_size];
 LogRecord log_record;
@@ -351,6 +351,6 @@ int parse_fields(char* line, LogRecord& rec, parse_notes& notes) {
 
   const int agent_start = pos;
   f.copy_field(rec.agent, agent_size - 1, pos);  // a longer agent is cut silently
-  if (whole_agent_wanted) copy_whole_agent(line + agent_start, static_cast<size_t>(pos - agent_start), rec.agent_whole);
+  if (whole_agent.wanted) copy_whole_agent(line + agent_start, static_cast<size_t>(pos - agent_start), rec.agent_whole);
   return 1;
 }

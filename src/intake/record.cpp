@@ -752,7 +752,7 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     prep.visitor = visitor_key(m.host.wide, m.agent.wide);
     prep.page = is_page(rec.url, rec.status);
   }
-  if (whole_agent_wanted)
+  if (whole_agent.wanted)
     prep.agent_hash = XXH3_64bits(rec.agent_whole, strnlen(rec.agent_whole, agent_whole_size - 1));
 }
 
@@ -1031,7 +1031,7 @@ record_outcome record_account(LogRecord& rec, const record_prep& prep, site_job*
   const uint32_t files = rec.status == 200 ? 1 : 0;
   const double bytes = static_cast<double>(rec.bytes);
   agent_kind kind;
-  if (whole_agent_wanted && count_agent_kind(rec, prep, bytes, kind)) return record_counted;
+  if (whole_agent.wanted && count_agent_kind(rec, prep, bytes, kind)) return record_counted;
   count_record(rec, prep, t, files, bytes, defer);
   if (Visits) {
     const uint64_t visits = total_visits;

@@ -40,7 +40,7 @@ struct record_prep {
   // logged) and whether the request is a page (intake/page_rule), when date_ok.
   uint64_t visitor = 0;
   bool page = false;
-  uint64_t agent_hash = 0;  // of the whole agent, when whole_agent_wanted
+  uint64_t agent_hash = 0;  // of the whole agent, when whole_agent.wanted
 };
 
 // The site adds of a counted record, when the caller has them made on another thread

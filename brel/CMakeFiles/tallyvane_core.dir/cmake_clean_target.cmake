@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libtallyvane_core.a"
+)
