@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libtallyvane_core.a"
-)

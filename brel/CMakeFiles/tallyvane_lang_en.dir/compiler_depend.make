@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for tallyvane_lang_en.
-# This may be replaced when dependencies are built.
