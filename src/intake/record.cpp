@@ -13,7 +13,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <xxhash.h>
 #endif
 
 #include "base/console.h"
@@ -750,8 +749,9 @@ void record_prepare(LogRecord& rec, record_prep& prep) {
     if (m.agent.wide == 0)
       m.agent.wide = XXH3_64bits(m.agent.raw, static_cast<size_t>(m.agent.raw_length));
     prep.visitor = visitor_key(m.host.wide, m.agent.wide);
-    prep.page = is_page(rec.url, rec.status);
   }
+  // Visits and the agents' rows count pages; the test is made here, on the workers.
+  if (Visits || whole_agent.wanted) prep.page = is_page(rec.url, rec.status);
   if (whole_agent.wanted)
     prep.agent_hash = XXH3_64bits(rec.agent_whole, strnlen(rec.agent_whole, agent_whole_size - 1));
 }
@@ -926,7 +926,7 @@ inline bool count_agent_kind(const LogRecord& rec, const record_prep& prep, doub
                              agent_kind& k) {
   k = agent_kind_of(prep.agent_hash, rec.agent_whole);
   const std::string_view url(rec.url);
-  const bool page = is_page(rec.url, rec.status);
+  const bool page = prep.page;
   if (robots_apart) {
     if (k.robot >= 0) {
       count_robot(robot_row_of_pattern(k.robot), page, bytes, record_stamp);

@@ -37,8 +37,10 @@ struct record_prep {
   // The normalised names measured for their tables, when date_ok.
   name_key host_key = {}, url_key = {}, referrer_key = {}, agent_key = {};
   // With Visits: the visitor (stats/visits: the site in small letters and the agent as
-  // logged) and whether the request is a page (intake/page_rule), when date_ok.
+  // logged), when date_ok.
   uint64_t visitor = 0;
+  // With Visits, Robots apart or Browsers yes: whether the request is a page
+  // (intake/page_rule), when date_ok.
   bool page = false;
   uint64_t agent_hash = 0;  // of the whole agent, when whole_agent.wanted
 };
