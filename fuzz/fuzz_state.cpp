@@ -164,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start_of_run();
   write_input_file(IncrementalName, data, size);
   const int error = state_restore();
-  if (error < 0 || error > 13) fuzz_fail("restore returned an unknown error number");
+  if (error < 0 || (error > 17 && error != state_needs_robots))
+    fuzz_fail("restore returned an unknown error number");
   if (error != 0) {
     check_failed();
   } else if (after_restore) {

@@ -226,7 +226,7 @@ inline int month_number(const char* name) {
   }
 }
 
-inline bool digit(char c) { return c >= '0' && c <= '9'; }
+[[maybe_unused]] inline bool digit(char c) { return c >= '0' && c <= '9'; }
 inline int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 // The date of the usual form, "[dd/Mon/yyyy:hh:mm:ss" with a digit in every digit
